@@ -1,0 +1,63 @@
+#include "signal/wipe.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "signal/pattern_fill.h"
+
+namespace kestrum::signal {
+namespace {
+
+constexpr std::uint8_t kBlack8[2] = {0x80, 0x10};              // Cb/Cr, Y
+constexpr std::uint8_t kWhite8[2] = {0x80, 0xEB};
+constexpr std::uint8_t kBlack16[4] = {0x00, 0x10, 0x00, 0x80};  // Y 0x1000, C 0x8000 (LE)
+constexpr std::uint8_t kWhite16[4] = {0x00, 0xEB, 0x00, 0x80};  // Y 0xEB00, C 0x8000 (LE)
+
+// One line: a black run, then a white run, each filled in block copies.
+// Then line 0 is copied to every further line; it stays hot in cache.
+PictureLayout BuildWipe(std::uint8_t* picture, std::int32_t width, std::int32_t lines,
+                        std::int32_t position, const std::uint8_t* black, const std::uint8_t* white,
+                        std::int32_t bytesPerPixel) {
+    if (width <= 0) {
+        return {0, 0};
+    }
+    constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t pitchBytes = std::int64_t{width} * bytesPerPixel;
+    const std::int64_t sizeBytes = lines > 0 ? pitchBytes * lines : 0;
+    if (pitchBytes > kMaxBytes || sizeBytes > kMaxBytes) {
+        return {0, 0};
+    }
+    const PictureLayout layout{static_cast<std::int32_t>(pitchBytes),
+                               static_cast<std::int32_t>(sizeBytes)};
+    if (lines <= 0) {
+        return layout;
+    }
+
+    const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel);
+    const auto blackPixels = static_cast<std::size_t>(std::clamp(position, 0, width));
+    const auto whitePixels = static_cast<std::size_t>(width) - blackPixels;
+    FillRepeated(picture, black, pixelBytes, blackPixels);
+    FillRepeated(picture + blackPixels * pixelBytes, white, pixelBytes, whitePixels);
+
+    const auto pitch = static_cast<std::size_t>(pitchBytes);
+    for (std::int32_t line = 1; line < lines; ++line) {
+        std::memcpy(picture + static_cast<std::size_t>(line) * pitch, picture, pitch);
+    }
+    return layout;
+}
+
+}  // namespace
+
+PictureLayout BuildWipe8(std::uint8_t* picture, std::int32_t width, std::int32_t lines,
+                         std::int32_t position) {
+    return BuildWipe(picture, width, lines, position, kBlack8, kWhite8, 2);
+}
+
+PictureLayout BuildWipe16(std::uint8_t* picture, std::int32_t width, std::int32_t lines,
+                          std::int32_t position) {
+    return BuildWipe(picture, width, lines, position, kBlack16, kWhite16, 4);
+}
+
+}  // namespace kestrum::signal
