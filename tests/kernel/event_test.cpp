@@ -204,25 +204,32 @@ TEST(EventReset, AutoResetReleasesOneWaiterPerSet) {
 
 TEST(UniqueHandle, ClosesOnceAndFollowsMoves) {
     const auto name = UniqueName(u"Unique");
+    UniqueHandle keeper(CreateEventW(nullptr, true, false, name.c_str()));  // keeps the name alive
+    HANDLE raw = OpenEventW(SYNCHRONIZE, false, name.c_str());
+    ASSERT_NE(raw, nullptr);
     {
-        UniqueHandle a(CreateEventW(nullptr, true, false, name.c_str()));
+        UniqueHandle a(raw);
         UniqueHandle b(std::move(a));
         EXPECT_FALSE(a);
-        a.Reset();  // empty: nothing to close
-        EXPECT_NE(OpenEventW(SYNCHRONIZE, false, name.c_str()), nullptr) << "moved-from holder closed the handle";
-
+        a.Reset();  // empty: closes nothing
         UniqueHandle c;
         c = std::move(b);
         auto& self = c;
         c = std::move(self);  // self-move keeps the handle
-        ASSERT_TRUE(c);
-        EXPECT_TRUE(SetEvent(c.Get()));
+        EXPECT_EQ(c.Get(), raw);
+        EXPECT_EQ(WaitForSingleObject(raw, 0), WAIT_TIMEOUT) << "handle closed early";
     }
-    // The extra handle opened above is still open, so the name lives; closing
-    // it must be the only close left.
-    HANDLE leftover = OpenEventW(SYNCHRONIZE, false, name.c_str());
-    ASSERT_NE(leftover, nullptr);
-    EXPECT_EQ(WaitForSingleObject(leftover, 0), WAIT_OBJECT_0);
+    EXPECT_FALSE(CloseHandle(raw)) << "the holder did not close its handle";
+
+    UniqueHandle replaced(OpenEventW(SYNCHRONIZE, false, name.c_str()));
+    HANDLE first = replaced.Get();
+    replaced.Reset(OpenEventW(SYNCHRONIZE, false, name.c_str()));
+    EXPECT_FALSE(CloseHandle(first)) << "Reset did not close the old handle";
+    EXPECT_EQ(WaitForSingleObject(replaced.Get(), 0), WAIT_TIMEOUT);
+
+    keeper.Reset();
+    replaced.Reset();
+    EXPECT_EQ(OpenEventW(SYNCHRONIZE, false, name.c_str()), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// The UI session of a process: the toolkit's application object on the
+// thread that creates it (which becomes the UI thread).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kestrum_ui {
+
+class UiSession {
+public:
+    UiSession(int& argc, char** argv);
+    ~UiSession();
+    UiSession(const UiSession&) = delete;
+    UiSession& operator=(const UiSession&) = delete;
+
+    // True when a display can be reached (or an explicit platform is chosen);
+    // otherwise *reason says what is missing.
+    static bool DisplayAvailable(std::string* reason);
+
+    // Runs posted work until nothing is left; for tests.
+    static void ProcessEvents();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrum_ui
