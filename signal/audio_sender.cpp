@@ -1,7 +1,7 @@
 // The dialog's audio sender: hand the output the stretch of the prepared tone
 // that belongs to the current frame. No sample is computed or copied here.
 #include "dialog/kestrum_dlg.h"
-#include "signal/tone.h"
+#include "signal/audio_slice.h"
 
 std::int32_t CKestrumDlg::SendAudioSlice() {
     // A playout whose audio format the tone cannot serve sends no audio.

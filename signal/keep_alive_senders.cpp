@@ -4,6 +4,9 @@
 #include "dialog/kestrum_dlg.h"
 #include "platform/kernel/clock.h"
 #include "signal/keep_alive.h"
+#include "signal/keep_alive_line.h"
+#include "signal/scte104.h"
+#include "signal/anc_packet.h"
 
 namespace {
 

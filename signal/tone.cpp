@@ -17,9 +17,11 @@ std::int64_t CheckedBufferSamples(std::int32_t sampleRate, std::int32_t channels
     if (sampleRate < kMinimumSampleRate || channels < 1) {
         return 0;
     }
+    // At most 2 * (2^31 - 1)^2: fits int64. The byte count is checked by
+    // division, since doubling that could overflow.
     const std::int64_t samples = std::int64_t{kToneBufferSeconds} * sampleRate * channels;
-    const std::int64_t bytes = samples * static_cast<std::int64_t>(sizeof(std::int16_t));
-    if (bytes > std::numeric_limits<std::int32_t>::max()) {
+    constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int32_t>::max();
+    if (samples > kMaxBytes / static_cast<std::int64_t>(sizeof(std::int16_t))) {
         return 0;
     }
     return samples;

@@ -16,7 +16,7 @@ constexpr std::uint16_t kGuardWord = 0xBEEF;
 
 AncImage ExampleImage() {
     Scte104AliveRequest message;
-    message.SetScte104Time(3, testing::kExampleTicks);
+    message.SetScte104Time(3, example::kExampleTicks);
     return BuildAncImage(message);
 }
 

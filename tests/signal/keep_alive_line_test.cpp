@@ -22,7 +22,7 @@ protected:
 
     AliveLine() : storage_(kBytes + 1, kPicture) {
         Scte104AliveRequest message;
-        message.SetScte104Time(3, testing::kExampleTicks);
+        message.SetScte104Time(3, example::kExampleTicks);
         image_ = BuildAncImage(message);
     }
     std::uint8_t* line() { return storage_.data() + 1; }

@@ -11,9 +11,9 @@
 namespace kestrum::signal {
 namespace {
 
-using testing::kExampleTicks;
-using testing::kTicksPerSecond;
-using testing::UtcTicks1601;
+using example::kExampleTicks;
+using example::kTicksPerSecond;
+using example::UtcTicks1601;
 using Bytes = std::array<std::uint8_t, 21>;
 
 // The clock values are worked out from the calendar, not copied from the code.

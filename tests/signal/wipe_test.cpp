@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ struct Depth {
 
 const Depth kDepth8{"8bit", BuildWipe8, 2, {0x80, 0x10}, {0x80, 0xEB}};
 const Depth kDepth16{"16bit", BuildWipe16, 4, {0x00, 0x10, 0x00, 0x80}, {0x00, 0xEB, 0x00, 0x80}};
+
+// Test parameters name the depth, so test names stay readable and stable.
+enum class PixelDepth { k8Bit, k16Bit };
+const Depth& DepthOf(PixelDepth depth) { return depth == PixelDepth::k8Bit ? kDepth8 : kDepth16; }
+void PrintTo(PixelDepth depth, std::ostream* out) { *out << DepthOf(depth).name; }
 
 // A picture area with guard bytes before and after, placed at an odd address
 // so the builders are shown not to rely on alignment.
@@ -74,6 +80,7 @@ struct PositionCase {
     std::int32_t position;
     std::int32_t blackPixels;  // for width 8
 };
+void PrintTo(const PositionCase& row, std::ostream* out) { *out << row.name; }
 
 constexpr std::int32_t kWidth = 8;
 constexpr std::int32_t kLines = 3;
@@ -88,32 +95,35 @@ const PositionCase kPositions[] = {
 };
 
 class WipePositionBytes
-    : public ::testing::TestWithParam<std::tuple<const Depth*, PositionCase>> {};
+    : public ::testing::TestWithParam<std::tuple<PixelDepth, PositionCase>> {};
 
 TEST_P(WipePositionBytes, EveryLineIsBlackThenWhite) {
-    const auto& [depth, row] = GetParam();
-    const std::size_t size = static_cast<std::size_t>(kWidth * kLines * depth->bytesPerPixel);
+    const Depth& depth = DepthOf(std::get<0>(GetParam()));
+    const PositionCase& row = std::get<1>(GetParam());
+    const std::size_t size = static_cast<std::size_t>(kWidth * kLines * depth.bytesPerPixel);
     PictureBuffer buffer(size);
-    const PictureLayout layout = depth->build(buffer.picture(), kWidth, kLines, row.position);
-    EXPECT_EQ(layout.pitchBytes, kWidth * depth->bytesPerPixel);
+    const PictureLayout layout = depth.build(buffer.picture(), kWidth, kLines, row.position);
+    EXPECT_EQ(layout.pitchBytes, kWidth * depth.bytesPerPixel);
     EXPECT_EQ(layout.sizeBytes, static_cast<std::int32_t>(size));
-    EXPECT_EQ(CheckPicture(*depth, buffer.picture(), kWidth, kLines, row.blackPixels), "");
+    EXPECT_EQ(CheckPicture(depth, buffer.picture(), kWidth, kLines, row.blackPixels), "");
     EXPECT_TRUE(buffer.GuardsIntact(size));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, WipePositionBytes,
-    ::testing::Combine(::testing::Values(&kDepth8, &kDepth16), ::testing::ValuesIn(kPositions)),
+    ::testing::Combine(::testing::Values(PixelDepth::k8Bit, PixelDepth::k16Bit),
+                       ::testing::ValuesIn(kPositions)),
     [](const auto& testInfo) {
-        return std::string(std::get<0>(testInfo.param)->name) + "_" + std::get<1>(testInfo.param).name;
+        return std::string(DepthOf(std::get<0>(testInfo.param)).name) + "_" +
+               std::get<1>(testInfo.param).name;
     });
 
-class WipeDepth : public ::testing::TestWithParam<const Depth*> {};
+class WipeDepth : public ::testing::TestWithParam<PixelDepth> {};
 
 // The line is filled in doubling block copies; odd and large run lengths
 // must still come out exact.
 TEST_P(WipeDepth, RunsOfEveryLengthAreExact) {
-    const Depth& depth = *GetParam();
+    const Depth& depth = DepthOf(GetParam());
     for (const std::int32_t width : {1, 2, 3, 7, 720, 1920}) {
         for (const std::int32_t position : {0, 1, 2, 3, 5, 359, 360, 719, 1023, 1024, 1919, 1920}) {
             const std::size_t size = static_cast<std::size_t>(width * 2 * depth.bytesPerPixel);
@@ -128,7 +138,7 @@ TEST_P(WipeDepth, RunsOfEveryLengthAreExact) {
 }
 
 TEST_P(WipeDepth, OneLineSizeEqualsPitchAndNothingBeyondIsTouched) {
-    const Depth& depth = *GetParam();
+    const Depth& depth = DepthOf(GetParam());
     const std::size_t pitch = static_cast<std::size_t>(1920 * depth.bytesPerPixel);
     PictureBuffer buffer(pitch);
     const PictureLayout layout = depth.build(buffer.picture(), 1920, 1, 700);
@@ -147,7 +157,7 @@ struct EmptyCase {
 
 // Degenerate sizes write nothing at all.
 TEST_P(WipeDepth, DegenerateSizesWriteNothing) {
-    const Depth& depth = *GetParam();
+    const Depth& depth = DepthOf(GetParam());
     const EmptyCase cases[] = {
         {"width 0", 0, 540, 0},
         {"negative width", -4, 540, 0},
@@ -165,8 +175,8 @@ TEST_P(WipeDepth, DegenerateSizesWriteNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, WipeDepth, ::testing::Values(&kDepth8, &kDepth16),
-                         [](const auto& testInfo) { return std::string(testInfo.param->name); });
+INSTANTIATE_TEST_SUITE_P(Depths, WipeDepth, ::testing::Values(PixelDepth::k8Bit, PixelDepth::k16Bit),
+                         [](const auto& testInfo) { return std::string(DepthOf(testInfo.param).name); });
 
 TEST(WipeLayout, FullHdFieldPitchAndSize) {
     std::vector<std::uint8_t> picture(1920 * 540 * 4);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kestrum::signal::testing {
+namespace kestrum::signal::example {
 
 // Days from 1601-01-01 to the given date of the proleptic Gregorian calendar,
 // counted year by year and month by month.
@@ -34,4 +34,4 @@ constexpr std::uint64_t UtcTicks1601(int year, int month, int day, int hour, int
 inline constexpr std::int32_t kExamplePicture = 3000;
 inline constexpr std::uint64_t kExampleTicks = UtcTicks1601(2024, 5, 17, 12, 34, 56, 1234567);
 
-}  // namespace kestrum::signal::testing
+}  // namespace kestrum::signal::example
