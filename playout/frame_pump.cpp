@@ -7,6 +7,7 @@
 #include "playout/pump_decision.h"
 #include "signal/keep_alive.h"
 #include "signal/wipe.h"
+#include "signal/wipe_position.h"
 
 using namespace kestrum::playout;
 

@@ -106,7 +106,9 @@ std::int32_t CKestrumDlg::PreparePlayout() {
     }
     m_vbi10BitCheck.ShowWindow(m_vbiLine >= 0 ? SW_SHOW : SW_HIDE);
 
-    m_videoBuffer.reset(new (std::nothrow) std::uint8_t[bufferBytes]);
+    // Cleared here so the pages are touched on this thread, before the
+    // position is read, and never on the worker's first frames.
+    m_videoBuffer.reset(new (std::nothrow) std::uint8_t[bufferBytes]());
     if (!m_videoBuffer) return kOutOfMemory;
 
     AudioFormat audio{};

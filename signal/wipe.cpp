@@ -15,8 +15,25 @@ constexpr std::uint8_t kWhite8[2] = {0x80, 0xEB};
 constexpr std::uint8_t kBlack16[4] = {0x00, 0x10, 0x00, 0x80};  // Y 0x1000, C 0x8000 (LE)
 constexpr std::uint8_t kWhite16[4] = {0x00, 0xEB, 0x00, 0x80};  // Y 0xEB00, C 0x8000 (LE)
 
+// Line copies go in blocks of whole lines of about this size: long enough
+// that the start-up of each block copy no longer counts, short enough that the
+// source (always the start of the picture) stays in the core's own cache.
+constexpr std::size_t kCopyBlockBytes = 128 * 1024;
+
+// Copies line 0 to every further line: the filled lines double until they
+// make a block, then the block is copied onward.
+void CopyFirstLine(std::uint8_t* picture, std::size_t pitch, std::size_t totalBytes) {
+    const std::size_t blockBytes = std::max(pitch, kCopyBlockBytes / pitch * pitch);
+    std::size_t filledBytes = pitch;
+    while (filledBytes < totalBytes) {
+        const std::size_t chunkBytes = std::min({filledBytes, blockBytes, totalBytes - filledBytes});
+        std::memcpy(picture + filledBytes, picture, chunkBytes);
+        filledBytes += chunkBytes;
+    }
+}
+
 // One line: a black run, then a white run, each filled in block copies.
-// Then line 0 is copied to every further line; it stays hot in cache.
+// Then line 0 is copied to every further line.
 PictureLayout BuildWipe(std::uint8_t* picture, std::int32_t width, std::int32_t lines,
                         std::int32_t position, const std::uint8_t* black, const std::uint8_t* white,
                         std::int32_t bytesPerPixel) {
@@ -41,10 +58,7 @@ PictureLayout BuildWipe(std::uint8_t* picture, std::int32_t width, std::int32_t 
     FillRepeated(picture, black, pixelBytes, blackPixels);
     FillRepeated(picture + blackPixels * pixelBytes, white, pixelBytes, whitePixels);
 
-    const auto pitch = static_cast<std::size_t>(pitchBytes);
-    for (std::int32_t line = 1; line < lines; ++line) {
-        std::memcpy(picture + static_cast<std::size_t>(line) * pitch, picture, pitch);
-    }
+    CopyFirstLine(picture, static_cast<std::size_t>(pitchBytes), static_cast<std::size_t>(sizeBytes));
     return layout;
 }
 

@@ -47,6 +47,7 @@ public:
     void EndDialog(int result);
     bool HasEnded() const;
     int GetEndResult() const;
+    UINT GetTemplateId() const;
 
     // Converts dialog units of this dialog's template to pixels.
     void MapDialogRect(CRect* rect) const;
@@ -62,7 +63,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    friend void DDX_Control(CDataExchange* exchange, int id, CWnd& control);
+    // FALSE only when the template is missing.
     BOOL BuildAndInitialise();
     std::unique_ptr<kestrum_ui::DialogImpl> dialog_;
 };

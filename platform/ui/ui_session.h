@@ -18,7 +18,9 @@ public:
     // otherwise *reason says what is missing.
     static bool DisplayAvailable(std::string* reason);
 
-    // Runs posted work until nothing is left; for tests.
+    // Runs the message loop until the last window closes.
+    static int RunMessageLoop();
+    // Runs the work that is waiting now (posted updates, paint); for tests.
     static void ProcessEvents();
 
 private:

@@ -100,7 +100,7 @@ TEST(VbiLine, IsTheSmallestOf16AndEachFieldsLastLine) {
         {20, 0, false, -1},  {-5, 20, true, -1},  {1, 1, false, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.field1 << "/" << c.field2 << (c.progressive ? "p" : "i"));
+        SCOPED_TRACE(::testing::Message() << c.field1 << "/" << c.field2 << (c.progressive ? "p" : "i"));
         EXPECT_EQ(ChooseVbiLine(c.field1, c.field2, c.progressive), c.line);
     }
 }
@@ -124,7 +124,7 @@ TEST(DelayFrames, RoundsExactHalvesDownAndNeverGoesBelowThree) {
         {std::numeric_limits<double>::infinity(), 1, std::numeric_limits<std::int32_t>::max()},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frameRate << " fps, index " << c.delayIndex);
+        SCOPED_TRACE(::testing::Message() << c.frameRate << " fps, index " << c.delayIndex);
         EXPECT_EQ(DelayFrames(c.frameRate, c.delayIndex), c.frames);
     }
 }

@@ -1,0 +1,27 @@
+// Command line of the playout benchmark.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace kestrum::bench {
+
+struct PlayoutOptions {
+    std::string format = "1080i50";     // a preset of the virtual output
+    std::int32_t delayIndex = 1;        // 0..4: 50..250 ms
+    std::int32_t videoDepth = 16;       // 8 or 16
+    std::int32_t vbiDepth = 10;         // 8 or 10
+    std::optional<std::int32_t> channels;  // empty: the preset's own count
+    double seconds = 10.0;
+};
+
+// Reads --format=, --delay=, --video-depth=, --vbi-depth=, --channels= and
+// --seconds=. Empty, with the reason written to `errors`, on anything else
+// or on a value out of range. --help writes the usage and gives empty too.
+std::optional<PlayoutOptions> ParsePlayoutOptions(int argc, char** argv, std::ostream& errors);
+
+void PrintPlayoutUsage(std::ostream& out);
+
+}  // namespace kestrum::bench

@@ -1,0 +1,84 @@
+#include "bench/playout_report.h"
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+namespace kestrum::bench {
+namespace {
+
+constexpr double kNsPerUs = 1000.0;
+constexpr double kNsPerSecond = 1e9;
+constexpr std::int32_t kDelayStepMs = 50;
+
+double UsPerFrame(std::int64_t cpuNs, std::uint64_t frames) {
+    return frames == 0 ? 0.0 : static_cast<double>(cpuNs) / kNsPerUs / static_cast<double>(frames);
+}
+
+// CPU time of the process as a share of one core over the CPU window.
+double ProcessShare(const PlayoutMeasurements& run) {
+    return run.cpuSeconds <= 0.0
+               ? 0.0
+               : static_cast<double>(run.processCpuNs) / kNsPerSecond / run.cpuSeconds;
+}
+
+std::string Fixed(double value, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+std::string DepthText(std::int32_t bits) {
+    return bits == 0 ? std::string("none") : std::to_string(bits) + "-bit";
+}
+
+}  // namespace
+
+void PrintPlayoutSummary(std::ostream& out, const PlayoutMeasurements& run) {
+    out << "Playout of " << run.format << " for " << Fixed(run.seconds, 1) << " s: delay "
+        << (run.delayIndex + 1) * kDelayStepMs << " ms (" << run.delayFrames << " frames), video "
+        << DepthText(run.videoDepth) << ", VBI " << DepthText(run.vbiDepth) << ", " << run.channels
+        << " audio channels\n";
+    out << "  frames sent " << run.sent << ", drops " << run.drops << " (" << run.dropsAfter1s
+        << " after the first second), warnings " << run.warnings << " (" << run.warningsAfter1s
+        << " after the first second)\n";
+    out << "  empty output frames after the first played frame " << run.missing << " ("
+        << run.missingAfter1s << " after the first second), late commits " << run.lateCommits
+        << ", signal "
+        << (run.signalClean ? "clean" : "NOT clean") << '\n';
+    out << "  worker CPU " << Fixed(UsPerFrame(run.workerCpuNs, run.cpuFrames), 1)
+        << " us per frame; output clock CPU " << Fixed(UsPerFrame(run.outputCpuNs, run.cpuFrames), 1)
+        << " us per frame; process " << Fixed(100.0 * ProcessShare(run), 2) << " % of one core ("
+        << run.playoutThreads << " playout threads; over the last " << Fixed(run.cpuSeconds, 1)
+        << " s, " << run.cpuFrames << " frames)\n";
+    if (run.wake && run.wake->samples > 0) {
+        out << "  wake-up to BeginFrame: p50 " << Fixed(run.wake->p50Us, 1) << " us, p99 "
+            << Fixed(run.wake->p99Us, 1) << " us, max " << Fixed(run.wake->maxUs, 1) << " us over "
+            << run.wake->samples << " frames\n";
+    } else {
+        out << "  wake-up latency not measured: the output library records no call and tick times\n";
+    }
+}
+
+void PrintPlayoutResult(std::ostream& out, const PlayoutMeasurements& run) {
+    const bool wake = run.wake && run.wake->samples > 0;
+    const auto wakeField = [&](double value) { return wake ? Fixed(value, 1) : std::string("na"); };
+    out << "RESULT format=" << run.format << " seconds=" << Fixed(run.seconds, 1)
+        << " delay_index=" << run.delayIndex << " delay_frames=" << run.delayFrames
+        << " video_depth=" << run.videoDepth << " vbi_depth=" << run.vbiDepth
+        << " channels=" << run.channels << " sent=" << run.sent << " drops=" << run.drops
+        << " drops_after_1s=" << run.dropsAfter1s << " warnings=" << run.warnings
+        << " warnings_after_1s=" << run.warningsAfter1s
+        << " missing=" << run.missing << " missing_after_1s=" << run.missingAfter1s
+        << " late_commits=" << run.lateCommits << " signal_clean=" << (run.signalClean ? 1 : 0)
+        << " worker_cpu_us_per_frame=" << Fixed(UsPerFrame(run.workerCpuNs, run.cpuFrames), 1)
+        << " output_cpu_us_per_frame=" << Fixed(UsPerFrame(run.outputCpuNs, run.cpuFrames), 1)
+        << " process_cpu_share=" << Fixed(ProcessShare(run), 4)
+        << " cpu_window_s=" << Fixed(run.cpuSeconds, 1)
+        << " wake_p50_us=" << wakeField(wake ? run.wake->p50Us : 0.0)
+        << " wake_p99_us=" << wakeField(wake ? run.wake->p99Us : 0.0)
+        << " wake_max_us=" << wakeField(wake ? run.wake->maxUs : 0.0)
+        << " wake_samples=" << (wake ? run.wake->samples : 0) << '\n';
+}
+
+}  // namespace kestrum::bench

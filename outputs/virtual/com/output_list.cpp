@@ -1,0 +1,149 @@
+#include "outputs/virtual/com/output_list.h"
+
+#include "outputs/virtual/com/video_output.h"
+#include "outputs/virtual/device/fault_points.h"
+#include "outputs/virtual/device/registry.h"
+
+namespace kestrum::virtual_output {
+namespace {
+
+void LogList(ListOperation operation, std::int32_t index, std::int32_t kind, HRESULT result) {
+    Registry::Instance().LogListCall({operation, index, kind, result});
+}
+
+}  // namespace
+
+OutputListObject::OutputListObject(std::vector<OutputEntry> entries) : entries_(std::move(entries)) {}
+
+HRESULT OutputListObject::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOutputList) {
+        *object = static_cast<IOutputList*>(this);
+    } else if (iid == IID_IOutputEvents) {
+        if (FaultActive(FaultPoint::kWithholdEvents)) return E_NOINTERFACE;
+        *object = static_cast<IOutputEvents*>(this);
+    } else {
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+std::uint32_t OutputListObject::AddRef() { return refs_.Add(); }
+
+std::uint32_t OutputListObject::Release() {
+    const std::uint32_t left = refs_.Drop();
+    if (left == 0) delete this;
+    return left;
+}
+
+bool OutputListObject::InRange(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < entries_.size();
+}
+
+HRESULT OutputListObject::GetCount(std::int32_t* count) {
+    return Guarded([&] {
+        HRESULT result = S_OK;
+        if (FaultActive(FaultPoint::kGetCount))
+            result = E_FAIL;
+        else if (!count)
+            result = E_POINTER;
+        else
+            *count = static_cast<std::int32_t>(entries_.size());
+        LogList(ListOperation::kGetCount, 0, 0, result);
+        return result;
+    });
+}
+
+HRESULT OutputListObject::GetInfo(std::int32_t index, OutputInfo* info) {
+    return Guarded([&] {
+        HRESULT result = S_OK;
+        if (GetInfoFails(index))
+            result = E_FAIL;
+        else if (!info)
+            result = E_POINTER;
+        else if (!InRange(index))
+            result = E_INVALIDARG;
+        else
+            *info = entries_[static_cast<std::size_t>(index)].info;
+        LogList(ListOperation::kGetInfo, index, 0, result);
+        return result;
+    });
+}
+
+HRESULT OutputListObject::Open(std::int32_t index, std::int32_t kind, IUnknown** output) {
+    return Guarded([&] {
+        const HRESULT result = OpenOutput(index, kind, output);
+        LogList(ListOperation::kOpen, index, kind, result);
+        return result;
+    });
+}
+
+HRESULT OutputListObject::OpenOutput(std::int32_t index, std::int32_t kind, IUnknown** output) {
+    if (!output) return E_POINTER;
+    *output = nullptr;
+    switch (Registry::Instance().OpenFaultNow()) {
+        case OpenFault::kNone: break;
+        case OpenFault::kFails: return E_FAIL;
+        case OpenFault::kNoObject: return S_OK;
+        case OpenFault::kNoVideoInterface: *output = new PlainObject; return S_OK;
+    }
+    if (!InRange(index)) return E_INVALIDARG;
+    const OutputEntry& entry = entries_[static_cast<std::size_t>(index)];
+    if (kind != kOutputKindVideoRenderer || entry.info.kind != kind) return E_INVALIDARG;
+    if (entry.info.state != kOutputStateUsable) return E_FAIL;  // in use elsewhere
+
+    Registry& registry = Registry::Instance();
+    const std::uint64_t serial = registry.NextSerial();
+    auto core = std::make_shared<OutputCore>(entry, index, serial, registry.SettingsForOutput(serial));
+    if (!core->Start()) return E_FAIL;
+    registry.Remember(core);
+    {
+        std::lock_guard lock(mutex_);
+        latest_[index] = core;
+    }
+    *output = static_cast<IVideoOutput*>(new VideoOutputObject(std::move(core)));
+    return S_OK;
+}
+
+HRESULT OutputListObject::GetFrameEventName(std::int32_t index, BSTR* name) {
+    return Guarded([&] {
+        HRESULT result = S_OK;
+        if (!name) {
+            result = E_POINTER;
+        } else {
+            *name = nullptr;
+            std::shared_ptr<OutputCore> core;
+            if (InRange(index)) {
+                std::lock_guard lock(mutex_);
+                if (auto found = latest_.find(index); found != latest_.end()) core = found->second;
+            }
+            if (FaultActive(FaultPoint::kWithholdEventName)) {
+                result = E_FAIL;
+            } else if (!InRange(index)) {
+                result = E_INVALIDARG;
+            } else if (!entries_[static_cast<std::size_t>(index)].offersFrameEvent) {
+                result = E_NOTIMPL;
+            } else if (!core) {
+                result = E_FAIL;  // nothing opened for this entry yet
+            } else {
+                std::u16string text = core->EventName();
+                if (FaultActive(FaultPoint::kWithholdEvent)) text += u".absent";
+                *name = SysAllocString(text.c_str());
+                if (!*name) result = E_OUTOFMEMORY;
+            }
+        }
+        LogList(ListOperation::kGetFrameEventName, index, 0, result);
+        return result;
+    });
+}
+
+HRESULT CreateOutputList(REFIID iid, void** object) {
+    auto* list = new OutputListObject(Registry::Instance().EntriesForNewList());
+    const HRESULT result = list->QueryInterface(iid, object);
+    list->Release();
+    return result;
+}
+
+}  // namespace kestrum::virtual_output

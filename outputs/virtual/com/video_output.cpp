@@ -1,0 +1,108 @@
+#include "outputs/virtual/com/video_output.h"
+
+#include "outputs/virtual/device/fault_points.h"
+#include "outputs/virtual/device/registry.h"
+
+namespace kestrum::virtual_output {
+
+VideoOutputObject::VideoOutputObject(std::shared_ptr<OutputCore> core) : core_(std::move(core)) {}
+
+VideoOutputObject::~VideoOutputObject() {
+    try {
+        core_->Close(Registry::Instance().Quiet());
+    } catch (...) {
+        // No room for the summary: close quietly.
+        core_->Close(true);
+    }
+}
+
+HRESULT VideoOutputObject::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IVideoOutput) {
+        *object = static_cast<IVideoOutput*>(this);
+    } else if (iid == IID_IVbiOutput) {
+        if (!core_->Entry().hasVbi || FaultActive(FaultPoint::kWithholdVbi)) return E_NOINTERFACE;
+        *object = static_cast<IVbiOutput*>(this);
+    } else {
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+std::uint32_t VideoOutputObject::AddRef() { return refs_.Add(); }
+
+std::uint32_t VideoOutputObject::Release() {
+    const std::uint32_t left = refs_.Drop();
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT VideoOutputObject::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
+    return Guarded([&] { return core_->QueryPixelFormat(format, alternative); });
+}
+
+HRESULT VideoOutputObject::BeginFrame(std::uint64_t position, std::int64_t reserved) {
+    return Guarded([&] { return core_->BeginFrame(position, reserved); });
+}
+
+HRESULT VideoOutputObject::PutVideoFrame(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t pitchBytes,
+                                         std::int32_t format) {
+    return Guarded([&] { return core_->PutVideoFrame(data, sizeBytes, pitchBytes, format); });
+}
+
+HRESULT VideoOutputObject::PutVideoField(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t pitchBytes,
+                                         std::int32_t format, std::int32_t field) {
+    return Guarded([&] { return core_->PutVideoField(data, sizeBytes, pitchBytes, format, field); });
+}
+
+HRESULT VideoOutputObject::PutAudio(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t reserved,
+                                    std::uint32_t channelMask) {
+    return Guarded([&] { return core_->PutAudio(data, sizeBytes, reserved, channelMask); });
+}
+
+HRESULT VideoOutputObject::EndFrame() {
+    return Guarded([&] { return core_->EndFrame(); });
+}
+
+HRESULT VideoOutputObject::GetPosition(std::uint64_t* position, std::int64_t* reserved) {
+    return Guarded([&] { return core_->GetPosition(position, reserved); });
+}
+
+HRESULT VideoOutputObject::GetVideoFormat(VideoFormat* format) {
+    return Guarded([&] { return core_->GetVideoFormat(format); });
+}
+
+HRESULT VideoOutputObject::GetAudioFormat(AudioFormat* format) {
+    return Guarded([&] { return core_->GetAudioFormat(format); });
+}
+
+HRESULT VideoOutputObject::GetVbiFormat(std::int32_t* widthPixels, std::int32_t* field1Lines,
+                                        std::int32_t* field2Lines, std::int32_t* tenBit) {
+    return Guarded([&] { return core_->GetVbiFormat(widthPixels, field1Lines, field2Lines, tenBit); });
+}
+
+HRESULT VideoOutputObject::PutVbiLine(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t format,
+                                      std::int32_t line, std::int32_t field) {
+    return Guarded([&] { return core_->PutVbiLine(data, sizeBytes, format, line, field); });
+}
+
+HRESULT PlainObject::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
+    *object = static_cast<IUnknown*>(this);
+    AddRef();
+    return S_OK;
+}
+
+std::uint32_t PlainObject::AddRef() { return refs_.Add(); }
+
+std::uint32_t PlainObject::Release() {
+    const std::uint32_t left = refs_.Drop();
+    if (left == 0) delete this;
+    return left;
+}
+
+}  // namespace kestrum::virtual_output

@@ -1,0 +1,14 @@
+// Texts of an OutputInfo record: UTF-8 in, zero-terminated UTF-16 out.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kestrum::virtual_output {
+
+// Writes `utf8` into `room` units as UTF-16, cut at a whole character so that
+// a terminating zero fits; the rest of the room is zeroed. Bytes that are not
+// UTF-8 become U+FFFD.
+void WriteUtf16Text(std::string_view utf8, char16_t* room, std::size_t roomUnits);
+
+}  // namespace kestrum::virtual_output

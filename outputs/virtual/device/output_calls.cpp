@@ -1,0 +1,310 @@
+// The caller's side of an opened output: formats, the frame calls and the
+// checks of every put against the output's formats.
+#include <algorithm>
+#include <cstring>
+
+#include "outputs/virtual/checks/anc_decoder.h"
+#include "outputs/virtual/checks/wipe_reading.h"
+#include "outputs/virtual/device/fault_points.h"
+#include "outputs/virtual/device/output_core.h"
+#include "outputs/virtual/format/format_math.h"
+
+namespace kestrum::virtual_output {
+namespace {
+
+// A slice longer than this many seconds of audio is refused.
+constexpr std::int64_t kMaxSliceSeconds = 2;
+
+CallRecord Call(Operation operation, HRESULT result, std::uint64_t outputPosition) {
+    CallRecord call;
+    call.operation = operation;
+    call.result = result;
+    call.outputPosition = outputPosition;
+    return call;
+}
+
+}  // namespace
+
+HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
+    HRESULT result = S_OK;
+    if (FaultActive(FaultPoint::kQueryPixelFormat)) {
+        result = E_FAIL;
+    } else if (!format || !alternative) {
+        result = E_POINTER;
+    } else {
+        *format = entry_.offers16Bit ? kVideoFormat16Bit : kVideoFormat8Bit422;
+    }
+    std::lock_guard lock(stateMutex_);
+    CallRecord call = Call(Operation::kQueryPixelFormat, result, position_);
+    if (SUCCEEDED(result)) call.format = *format;
+    Log(call);
+    return result;
+}
+
+HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t reserved) {
+    std::lock_guard fill(fillMutex_);
+    bool wantCopies = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (frameOpen_) {
+            ++stats_.abandonedFrames;
+            frameOpen_ = false;
+        }
+        HRESULT result = S_OK;
+        const Admission admission = queue_.Admit(position, position_);
+        HRESULT injected = S_FALSE;
+        if (admission != Admission::kAccepted) {
+            result = S_FALSE;
+            // The program's startup probe asks for position 0, which is
+            // always behind: not a fault of the playout.
+            if (position == 0 && admission == Admission::kBehind)
+                ++stats_.probes;
+            else
+                ++stats_.refusals;
+        } else if (TakeBeginFrameRefusal(injected)) {
+            result = injected == S_OK ? S_FALSE : injected;
+            ++stats_.refusals;
+        }
+        wantCopies = result == S_OK && capture_ && capture_->Wants();
+        CallRecord call = Call(Operation::kBeginFrame, result, position_);
+        call.position = position;
+        call.reserved = reserved;
+        Log(call);
+        if (result != S_OK) return result;
+    }
+    filling_.Clear(position);
+    frameOpen_ = true;
+    copyForCapture_ = wantCopies;
+    return S_OK;
+}
+
+HRESULT OutputCore::CheckPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                                 std::int32_t format, bool fieldCall, std::int32_t field) const {
+    if (!frameOpen_) return E_UNEXPECTED;
+    if (fieldCall == IsProgressive(entry_.video)) return E_INVALIDARG;  // frames for progressive, fields else
+    if (fieldCall && field != 0 && field != 1) return E_INVALIDARG;
+    if (format != kVideoFormat8Bit422 && !(format == kVideoFormat16Bit && entry_.offers16Bit)) return E_INVALIDARG;
+    if (pitch != PitchBytes(entry_.video, format)) return E_INVALIDARG;
+    if (size != PictureBytes(entry_.video, format)) return E_INVALIDARG;
+    if (!data && size > 0) return E_POINTER;
+    return S_OK;
+}
+
+void OutputCore::TakePicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
+                             std::int32_t slot) {
+    TakenPicture& picture = filling_.pictures[slot];
+    picture.present = true;
+    picture.format = format;
+    if (size > 0) {
+        picture.wipe = ReadWipePicture(data, entry_.video.width, LinesPerPicture(entry_.video), pitch, format);
+    } else {
+        picture.wipe = {};
+        picture.wipe.linesEqual = picture.wipe.layoutOk = true;
+    }
+    if (copyForCapture_ && size > 0)
+        picture.pixels.assign(data, data + size);
+    else
+        picture.pixels.clear();
+}
+
+HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                                  std::int32_t format) {
+    std::lock_guard fill(fillMutex_);
+    const HRESULT result = CheckPicture(data, size, pitch, format, false, 0);
+    if (SUCCEEDED(result)) TakePicture(data, size, pitch, format, 0);
+    std::lock_guard lock(stateMutex_);
+    CallRecord call = Call(Operation::kPutVideoFrame, result, position_);
+    call.size = size;
+    call.pitch = pitch;
+    call.format = format;
+    Log(call);
+    CountPut(result);
+    return result;
+}
+
+HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                                  std::int32_t format, std::int32_t field) {
+    std::lock_guard fill(fillMutex_);
+    const HRESULT result = CheckPicture(data, size, pitch, format, true, field);
+    if (SUCCEEDED(result)) {
+        TakePicture(data, size, pitch, format, field);
+        if (filling_.firstFieldSent < 0) filling_.firstFieldSent = field;
+    }
+    std::lock_guard lock(stateMutex_);
+    CallRecord call = Call(Operation::kPutVideoField, result, position_);
+    call.size = size;
+    call.pitch = pitch;
+    call.format = format;
+    call.field = field;
+    Log(call);
+    CountPut(result);
+    return result;
+}
+
+HRESULT OutputCore::CheckAudio(const std::uint8_t* data, std::int32_t size, std::uint32_t channelMask) const {
+    if (!frameOpen_) return E_UNEXPECTED;
+    const std::int32_t channels = entry_.audio.channels;
+    if (size < 0) return E_INVALIDARG;
+    if (size == 0) return S_OK;
+    if (channels <= 0) return E_INVALIDARG;
+    const std::int64_t frameBytes = SampleFrameBytes(channels);
+    if (size % frameBytes != 0) return E_INVALIDARG;
+    const std::uint32_t needed = ChannelMask(channels);
+    if ((channelMask & needed) != needed) return E_INVALIDARG;
+    const std::int64_t maxSampleFrames = kMaxSliceSeconds * std::max<std::int64_t>(entry_.audio.sampleRate, 48000);
+    if (size / frameBytes > maxSampleFrames) return E_INVALIDARG;
+    if (!data) return E_POINTER;
+    return S_OK;
+}
+
+HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved,
+                             std::uint32_t channelMask) {
+    std::lock_guard fill(fillMutex_);
+    const HRESULT result = CheckAudio(data, size, channelMask);
+    if (SUCCEEDED(result)) {
+        const std::uint64_t sampleFrames =
+            size > 0 ? static_cast<std::uint64_t>(size / SampleFrameBytes(entry_.audio.channels)) : 0;
+        if (sampleFrames > 0) ReadToneSlice(toneTable_, data, sampleFrames, entry_.audio.channels, filling_.tone);
+        ++filling_.audioPuts;
+        if (copyForCapture_ && size > 0) filling_.audio.insert(filling_.audio.end(), data, data + size);
+    }
+    std::lock_guard lock(stateMutex_);
+    CallRecord call = Call(Operation::kPutAudio, result, position_);
+    call.size = size;
+    call.reserved = reserved;
+    call.channelMask = channelMask;
+    Log(call);
+    CountPut(result);
+    return result;
+}
+
+HRESULT OutputCore::CheckVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format,
+                                 std::int32_t line, std::int32_t field) const {
+    if (!frameOpen_) return E_UNEXPECTED;
+    if (format != kVbiFormat8Bit && !(format == kVbiFormat10Bit && entry_.vbiTenBit != 0)) return E_INVALIDARG;
+    if (field != 0 && field != 1) return E_INVALIDARG;
+    const std::int32_t lines =
+        VbiLinesOfField(entry_.video, entry_.vbiLinesField1, entry_.vbiLinesField2, field);
+    if (line < 0 || line >= lines) return E_INVALIDARG;
+    const std::int32_t vbiWidth = entry_.vbiWidth.value_or(entry_.video.width);
+    if (size <= 0 || size > MaxVbiLineBytes(vbiWidth, format)) return E_INVALIDARG;
+    if (format == kVbiFormat10Bit && size % 2 != 0) return E_INVALIDARG;
+    if (!data) return E_POINTER;
+    return S_OK;
+}
+
+HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
+                               std::int32_t field) {
+    std::lock_guard fill(fillMutex_);
+    const HRESULT result = CheckVbiLine(data, size, format, line, field);
+    if (SUCCEEDED(result)) {
+        auto packet = DecodeVbiLine(data, static_cast<std::size_t>(size), format, IsHd(entry_.video), field, line);
+        if (packet)
+            filling_.packets.push_back(*packet);
+        else
+            ++filling_.vbiLinesWithoutPacket;
+    }
+    std::lock_guard lock(stateMutex_);
+    CallRecord call = Call(Operation::kPutVbiLine, result, position_);
+    call.size = size;
+    call.format = format;
+    call.line = line;
+    call.field = field;
+    Log(call);
+    CountPut(result);
+    return result;
+}
+
+HRESULT OutputCore::EndFrame() {
+    std::lock_guard fill(fillMutex_);
+    const bool wasOpen = frameOpen_;
+    frameOpen_ = false;
+    const std::uint64_t framePosition = wasOpen ? filling_.position : 0;
+    std::lock_guard lock(stateMutex_);
+    HRESULT result = S_OK;
+    if (!wasOpen) {
+        result = E_UNEXPECTED;
+        ++stats_.strayEndFrames;
+    } else if (framePosition <= position_) {
+        result = S_FALSE;  // the output passed the frame while it was filled
+        ++stats_.lateCommits;
+    } else if (TakeEndFrameNotTaken()) {
+        result = S_FALSE;
+        ++stats_.notTaken;
+    } else {
+        queue_.Commit(filling_);
+        ++stats_.framesCommitted;
+    }
+    CallRecord call = Call(Operation::kEndFrame, result, position_);
+    call.position = framePosition;
+    Log(call);
+    return result;
+}
+
+HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved) {
+    HRESULT result = S_OK;
+    const bool fails = FaultActive(FaultPoint::kGetPosition);
+    std::lock_guard lock(stateMutex_);
+    if (fails) {
+        result = E_FAIL;
+    } else if (!position) {
+        result = E_POINTER;
+    } else {
+        *position = position_;
+        if (reserved) *reserved = 0;
+    }
+    CallRecord call = Call(Operation::kGetPosition, result, position_);
+    if (SUCCEEDED(result)) call.position = position_;
+    Log(call);
+    return result;
+}
+
+HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
+    HRESULT result = S_OK;
+    if (FaultActive(FaultPoint::kGetVideoFormat))
+        result = E_FAIL;
+    else if (!format)
+        result = E_POINTER;
+    else
+        *format = entry_.video;
+    std::lock_guard lock(stateMutex_);
+    Log(Call(Operation::kGetVideoFormat, result, position_));
+    return result;
+}
+
+HRESULT OutputCore::GetAudioFormat(AudioFormat* format) {
+    HRESULT result = S_OK;
+    if (FaultActive(FaultPoint::kGetAudioFormat))
+        result = E_FAIL;
+    else if (!format)
+        result = E_POINTER;
+    else
+        *format = entry_.audio;
+    std::lock_guard lock(stateMutex_);
+    Log(Call(Operation::kGetAudioFormat, result, position_));
+    return result;
+}
+
+HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
+                                 std::int32_t* tenBit) {
+    HRESULT result = S_OK;
+    if (FaultActive(FaultPoint::kGetVbiFormat)) {
+        result = E_FAIL;
+    } else if (!width || !field1Lines || !field2Lines || !tenBit) {
+        result = E_POINTER;
+    } else {
+        if (entry_.vbiWidth) *width = *entry_.vbiWidth;
+        *field1Lines = entry_.vbiLinesField1;
+        *field2Lines = entry_.vbiLinesField2;
+        *tenBit = entry_.vbiTenBit;
+    }
+    std::lock_guard lock(stateMutex_);
+    Log(Call(Operation::kGetVbiFormat, result, position_));
+    return result;
+}
+
+void OutputCore::CountPut(HRESULT result) {
+    if (FAILED(result)) ++stats_.rejectedPuts;
+}
+
+}  // namespace kestrum::virtual_output

@@ -1,0 +1,156 @@
+// Lifecycle of an opened output and the readings the control API gives.
+#include "outputs/virtual/device/output_core.h"
+
+#include <cstdio>
+#include <string>
+
+#include "outputs/virtual/clock/frame_period.h"
+#include "outputs/virtual/device/summary.h"
+#include "outputs/virtual/format/format_math.h"
+
+namespace kestrum::virtual_output {
+namespace {
+
+std::u16string EventNameFor(const OutputEntry& entry, std::int32_t listIndex, std::uint64_t serial) {
+    if (!entry.offersFrameEvent) return {};
+    const std::string name = "kestrum.virtual.frame." + std::to_string(listIndex) + "." + std::to_string(serial);
+    return std::u16string(name.begin(), name.end());
+}
+
+}  // namespace
+
+OutputCore::OutputCore(const OutputEntry& entry, std::int32_t listIndex, std::uint64_t serial,
+                       const CoreSettings& settings)
+    : entry_(entry),
+      listIndex_(listIndex),
+      serial_(serial),
+      settings_(settings),
+      eventName_(EventNameFor(entry, listIndex, serial)),
+      toneTable_(entry.audio.sampleRate),
+      sampleFramesPerFrame_(SampleFramesPerFrame(entry.audio.sampleRate, entry.video.frameRate)),
+      position_(settings.startPosition),
+      queue_(settings.queueDepth),
+      wipeSequence_(WipeModulus(entry.video), WipeStepPerFrame(entry.video)),
+      toneSequence_(entry.audio.sampleRate, sampleFramesPerFrame_) {}
+
+OutputCore::~OutputCore() { Close(true); }
+
+bool OutputCore::Start() {
+    if (!eventName_.empty()) event_.Reset(CreateEventW(nullptr, false, false, eventName_.c_str()));
+    if (!settings_.captureDirectory.empty() && settings_.captureFrames > 0) {
+        CaptureFormat format;
+        format.directory = settings_.captureDirectory;
+        format.baseName = "output" + std::to_string(listIndex_) + "-" + std::to_string(serial_);
+        format.video = entry_.video;
+        format.prefers16Bit = entry_.offers16Bit;
+        format.sampleRate = entry_.audio.sampleRate;
+        format.channels = entry_.audio.channels;
+        format.frameLimit = settings_.captureFrames;
+        std::shared_ptr<CaptureSession> capture = CaptureSession::Start(format);
+        std::lock_guard lock(stateMutex_);
+        capture_ = std::move(capture);
+    }
+    if (settings_.clock == ClockKind::kReal) {
+        clock_ = std::make_unique<RealFrameClock>(FramePeriodNs(entry_.video.frameRate), *this);
+        if (!clock_->Start()) {
+            clock_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+void OutputCore::Close(bool quiet) {
+    if (clock_) clock_->Stop();
+    std::shared_ptr<CaptureSession> capture;
+    Statistics stats;
+    {
+        std::lock_guard fill(fillMutex_);
+        std::lock_guard lock(stateMutex_);
+        if (released_) return;
+        released_ = true;
+        frameOpen_ = false;
+        if (capture_) {
+            stats_.captureFrames = capture_->Offered();
+            stats_.captureDropped = capture_->Dropped();
+        }
+        capture = std::move(capture_);
+        event_.Reset();
+    }
+    std::string capturePath;
+    if (capture) {
+        capturePath = capture->BasePath();
+        capture.reset();  // writes what is queued and closes the files
+    }
+    if (!quiet) {
+        {
+            std::lock_guard lock(stateMutex_);
+            stats = stats_;
+        }
+        std::fprintf(stderr, "%s\n", SummaryText(entry_, listIndex_, serial_, stats, capturePath).c_str());
+    }
+}
+
+bool OutputCore::Released() const {
+    std::lock_guard lock(stateMutex_);
+    return released_;
+}
+
+void OutputCore::Step(std::uint64_t frames) {
+    for (std::uint64_t i = 0; i < frames; ++i) Tick();
+}
+
+void OutputCore::PauseClock() {
+    if (clock_) clock_->Pause();
+}
+
+void OutputCore::ResumeClock() {
+    if (clock_) clock_->Resume();
+}
+
+std::uint64_t OutputCore::Position() const {
+    std::lock_guard lock(stateMutex_);
+    return position_;
+}
+
+Statistics OutputCore::Stats() const {
+    std::lock_guard lock(stateMutex_);
+    Statistics stats = stats_;
+    if (capture_) {
+        stats.captureFrames = capture_->Offered();
+        stats.captureDropped = capture_->Dropped();
+    }
+    return stats;
+}
+
+std::vector<CallRecord> OutputCore::Calls() const {
+    std::lock_guard lock(stateMutex_);
+    return {calls_.begin(), calls_.end()};
+}
+
+void OutputCore::ClearCalls() {
+    std::lock_guard lock(stateMutex_);
+    calls_.clear();
+}
+
+std::vector<PlayedFrame> OutputCore::PlayedFrames() const {
+    std::lock_guard lock(stateMutex_);
+    return {played_.begin(), played_.end()};
+}
+
+std::vector<AncPacketRecord> OutputCore::Packets() const {
+    std::lock_guard lock(stateMutex_);
+    return {packets_.begin(), packets_.end()};
+}
+
+std::vector<std::uint64_t> OutputCore::QueuedPositions() const {
+    std::lock_guard lock(stateMutex_);
+    return queue_.CommittedPositions();
+}
+
+void OutputCore::Log(const CallRecord& call) {
+    if (calls_.size() == kMaxCalls) calls_.pop_front();
+    calls_.push_back(call);
+}
+
+}  // namespace kestrum::virtual_output

@@ -1,0 +1,49 @@
+#include "dialog_fixture.h"
+
+#include "res/kestrum_resources.h"
+
+namespace kestrum::testing {
+
+vo::OutputEntry NamedEntry(const char* preset, const char* primary, const char* secondary) {
+    std::optional<vo::OutputEntry> entry = vo::Preset(preset);
+    EXPECT_TRUE(entry.has_value()) << preset;
+    vo::OutputEntry result = entry.value_or(vo::OutputEntry{});
+    vo::SetPrimaryName(result.info, primary);
+    vo::SetSecondaryName(result.info, secondary);
+    return result;
+}
+
+void KestrumDialogTest::SetUp() {
+    SetResourceTable(&KestrumResourceTable());
+    vo::Reset();
+    vo::SetQuiet(true);
+    vo::SetClock(vo::ClockKind::kStepped);
+    SetMessageBoxHookForTesting([this](const char16_t* text, const char16_t*, UINT) {
+        messageBoxes_.emplace_back(text);
+        return IDOK;
+    });
+}
+
+void KestrumDialogTest::TearDown() {
+    if (dialog_) {
+        dialog_->StopPlayout();
+        dialog_.reset();
+    }
+    SetModalHookForTesting(nullptr);
+    SetMessageBoxHookForTesting(nullptr);
+    SetDrawIconHookForTesting(nullptr);
+    vo::Reset();
+}
+
+void KestrumDialogTest::OpenDialog(std::vector<vo::OutputEntry> entries) {
+    vo::SetEntries(std::move(entries));
+    dialog_ = std::make_unique<CKestrumDlg>();
+    created_ = dialog_->Create();
+}
+
+void KestrumDialogTest::OpenWithTwoOutputs() {
+    OpenDialog({NamedEntry("1080i50", "Alpha", "one"), NamedEntry("720p59.94", "Beta", "two")});
+    ASSERT_TRUE(created_);
+}
+
+}  // namespace kestrum::testing

@@ -1,0 +1,39 @@
+// The real control dialog on the virtual output library, built without a
+// modal loop so a test can operate it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog/kestrum_dlg.h"
+#include "outputs/virtual/virtual_device.h"
+
+namespace kestrum::testing {
+
+namespace vo = kestrum::virtual_output;
+
+// A usable renderer in the named format, shown as "<primary> <secondary>".
+vo::OutputEntry NamedEntry(const char* preset, const char* primary, const char* secondary);
+
+class KestrumDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lists `entries`, then builds and initialises the dialog.
+    void OpenDialog(std::vector<vo::OutputEntry> entries);
+    // Two usable outputs: "Alpha one" (1080i50) and "Beta two" (720p59.94).
+    void OpenWithTwoOutputs();
+
+    CWnd& Item(int id) { return *dialog_->GetDlgItem(id); }
+    void Click(int id) { Item(id).SendMessage(BM_CLICK); }
+
+    std::unique_ptr<CKestrumDlg> dialog_;
+    BOOL created_ = FALSE;
+    std::vector<std::u16string> messageBoxes_;
+};
+
+}  // namespace kestrum::testing

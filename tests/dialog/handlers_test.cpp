@@ -1,0 +1,155 @@
+// The dialog's handlers: Start and Stop, the 10-bit boxes, the About box and
+// the ways the dialog closes.
+#include <QApplication>
+#include <QKeyEvent>
+#include <functional>
+
+#include "dialog_fixture.h"
+#include "platform/ui/window_impl_qt.h"
+#include "res/resource.h"
+
+namespace kestrum::testing {
+namespace {
+
+using HandlersTest = KestrumDialogTest;
+
+TEST_F(HandlersTest, StartAndStopSwitchTheControlsBetweenIdleAndRunning) {
+    OpenWithTwoOutputs();
+    Click(IDC_START);
+    EXPECT_TRUE(dialog_->m_worker.HoldsThread());
+    EXPECT_FALSE(Item(IDC_START).IsWindowEnabled());
+    EXPECT_TRUE(Item(IDC_STOP).IsWindowEnabled());
+    EXPECT_FALSE(dialog_->m_delayCombo.IsWindowEnabled());
+    EXPECT_TRUE(dialog_->m_outputCombo.IsWindowEnabled());
+
+    Click(IDC_STOP);
+    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    EXPECT_TRUE(Item(IDC_START).IsWindowEnabled());
+    EXPECT_FALSE(Item(IDC_STOP).IsWindowEnabled());
+    EXPECT_TRUE(dialog_->m_delayCombo.IsWindowEnabled());
+    EXPECT_TRUE(dialog_->m_outputCombo.IsWindowEnabled());
+}
+
+TEST_F(HandlersTest, FailedStartCleansUpAndStaysIdle) {
+    OpenWithTwoOutputs();
+    vo::Faults faults;
+    faults.open = vo::OpenFault::kNoVideoInterface;
+    vo::SetFaults(faults);
+    Click(IDC_START);
+    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    EXPECT_FALSE(dialog_->m_output);
+    EXPECT_TRUE(Item(IDC_START).IsWindowEnabled());
+    EXPECT_FALSE(Item(IDC_STOP).IsWindowEnabled());
+    EXPECT_TRUE(dialog_->m_delayCombo.IsWindowEnabled());
+
+    vo::ClearFaults();
+    Click(IDC_START);  // the operator may try again
+    EXPECT_TRUE(dialog_->m_worker.HoldsThread());
+}
+
+TEST_F(HandlersTest, TenBitBoxesSetTheirFlagsAtAnyTime) {
+    OpenWithTwoOutputs();
+    Click(IDC_VIDEO_10BIT);
+    EXPECT_FALSE(dialog_->m_video10Bit);
+    EXPECT_TRUE(dialog_->m_vbi10Bit);
+    Click(IDC_VBI_10BIT);
+    EXPECT_FALSE(dialog_->m_vbi10Bit);
+
+    Click(IDC_START);  // also during a playout
+    Click(IDC_VIDEO_10BIT);
+    EXPECT_TRUE(dialog_->m_video10Bit);
+    Click(IDC_VBI_10BIT);
+    EXPECT_TRUE(dialog_->m_vbi10Bit);
+}
+
+// Stop leaves the check boxes as the start left them.
+TEST_F(HandlersTest, StopDoesNotTouchTheCheckBoxes) {
+    OpenWithTwoOutputs();
+    Click(IDC_VIDEO_10BIT);
+    Click(IDC_START);
+    const int videoCheck = dialog_->m_video10BitCheck.GetCheck();
+    const BOOL vbiEnabled = dialog_->m_vbi10BitCheck.IsWindowEnabled();
+    Click(IDC_STOP);
+    EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck(), videoCheck);
+    EXPECT_EQ(dialog_->m_vbi10BitCheck.IsWindowEnabled(), vbiEnabled);
+}
+
+class AboutBoxTest : public KestrumDialogTest {
+protected:
+    // Answers every modal dialog by pressing its OK button, and counts the About boxes.
+    void SetUp() override {
+        KestrumDialogTest::SetUp();
+        SetModalHookForTesting([this](CDialog& running) {
+            if (running.GetTemplateId() == IDD_ABOUTBOX) {
+                ++aboutBoxes_;
+                caption_ = running.GetWindowText();
+                okText_ = running.GetDlgItem(IDOK)->GetWindowText();
+            }
+            running.GetDlgItem(IDOK)->SendMessage(BM_CLICK);
+        });
+        OpenWithTwoOutputs();
+    }
+    int aboutBoxes_ = 0;
+    std::u16string caption_;
+    std::u16string okText_;
+};
+
+TEST_F(AboutBoxTest, EveryCommandFrom0x10To0x1FOpensIt) {
+    for (UINT id = 0x10; id <= 0x1F; ++id) dialog_->SendMessage(WM_SYSCOMMAND, id);
+    EXPECT_EQ(aboutBoxes_, 16);
+    EXPECT_EQ(caption_, u"About Kestrum");
+    EXPECT_EQ(okText_, u"OK");
+    EXPECT_FALSE(dialog_->HasEnded());
+}
+
+TEST_F(AboutBoxTest, OtherSystemCommandsDoNotOpenIt) {
+    for (UINT id : {0x0FU, 0x20U, SC_MOVE, SC_SIZE}) dialog_->SendMessage(WM_SYSCOMMAND, id);
+    EXPECT_EQ(aboutBoxes_, 0);
+    EXPECT_FALSE(dialog_->HasEnded());
+}
+
+struct ClosingCase {
+    const char* name;
+    std::function<void(CKestrumDlg&)> close;
+    int result;
+    friend void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClosingTest : public KestrumDialogTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+// However the dialog is closed during a playout, the playout ends first.
+TEST_P(ClosingTest, StopsTheRunningPlayout) {
+    OpenWithTwoOutputs();
+    Click(IDC_START);
+    ASSERT_TRUE(dialog_->m_worker.HoldsThread());
+    GetParam().close(*dialog_);
+    EXPECT_TRUE(dialog_->HasEnded());
+    EXPECT_EQ(dialog_->GetEndResult(), GetParam().result);
+    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    EXPECT_FALSE(dialog_->m_output);
+    EXPECT_FALSE(dialog_->m_vbi);
+}
+
+void Press(CKestrumDlg& dialog, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(kestrum_ui::WidgetOf(dialog), &press);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ClosingTest,
+    ::testing::Values(
+        ClosingCase{"Enter", [](CKestrumDlg& d) { Press(d, Qt::Key_Return); }, IDOK},
+        ClosingCase{"Escape", [](CKestrumDlg& d) { Press(d, Qt::Key_Escape); }, IDCANCEL},
+        ClosingCase{"CloseBox", [](CKestrumDlg& d) { kestrum_ui::WidgetOf(d)->close(); }, IDCANCEL},
+        ClosingCase{"SystemMenuClose", [](CKestrumDlg& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, IDCANCEL}),
+    [](const ::testing::TestParamInfo<ClosingCase>& param) { return std::string(param.param.name); });
+
+TEST_F(HandlersTest, DestroyingARunningDialogStopsThePlayoutFirst) {
+    OpenWithTwoOutputs();
+    Click(IDC_START);
+    ASSERT_TRUE(dialog_->m_worker.HoldsThread());
+    dialog_.reset();  // must join the worker before the state it uses goes away
+}
+
+}  // namespace
+}  // namespace kestrum::testing

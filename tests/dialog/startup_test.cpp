@@ -1,0 +1,164 @@
+// The control dialog after start-up: controls, layout, system menu, icons.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "dialog_fixture.h"
+#include "platform/ui/window_impl_qt.h"
+#include "res/resource.h"
+
+namespace kestrum::testing {
+namespace {
+
+using StartupTest = KestrumDialogTest;
+
+TEST_F(StartupTest, OpensOnTheFirstOutputWithIdleControls) {
+    OpenWithTwoOutputs();
+    EXPECT_TRUE(messageBoxes_.empty());
+    EXPECT_FALSE(dialog_->HasEnded());
+
+    ASSERT_EQ(dialog_->m_outputCombo.GetCount(), 2);
+    EXPECT_EQ(dialog_->m_outputCombo.GetCurSel(), 0);
+    EXPECT_EQ(dialog_->m_outputCombo.GetLBText(0), u"Alpha one");
+    EXPECT_EQ(dialog_->m_outputCombo.GetLBText(1), u"Beta two");
+
+    std::vector<std::u16string> delays;
+    for (int i = 0; i < dialog_->m_delayCombo.GetCount(); ++i) delays.push_back(dialog_->m_delayCombo.GetLBText(i));
+    EXPECT_EQ(delays, (std::vector<std::u16string>{u"50ms", u"100ms", u"150ms", u"200ms", u"250ms"}));
+    EXPECT_EQ(dialog_->m_delayCombo.GetCurSel(), 1);
+
+    EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(dialog_->m_vbi10BitCheck.GetCheck(), BST_CHECKED);
+    EXPECT_TRUE(Item(IDC_START).IsWindowEnabled());
+    EXPECT_FALSE(Item(IDC_STOP).IsWindowEnabled());
+    EXPECT_TRUE(dialog_->m_delayCombo.IsWindowEnabled());
+    EXPECT_TRUE(dialog_->m_outputCombo.IsWindowEnabled());
+    EXPECT_EQ(dialog_->m_delayLabel.GetWindowText(), u"");
+    EXPECT_EQ(dialog_->m_statusText.GetWindowText(), u"---");
+}
+
+TEST_F(StartupTest, ControlsAreBoundToTheirTemplateControls) {
+    OpenWithTwoOutputs();
+    const std::pair<int, const CWnd*> bindings[] = {
+        {IDC_OUTPUT, &dialog_->m_outputCombo},        {IDC_DELAY, &dialog_->m_delayCombo},
+        {IDC_VIDEO_10BIT, &dialog_->m_video10BitCheck}, {IDC_VBI_10BIT, &dialog_->m_vbi10BitCheck},
+        {IDC_DELAY_FRAMES, &dialog_->m_delayLabel},    {IDC_STATUS, &dialog_->m_statusText},
+    };
+    for (const auto& [id, member] : bindings) {
+        EXPECT_EQ(dialog_->GetDlgItem(id), member) << id;
+        EXPECT_TRUE(member->HasWindow()) << id;
+    }
+}
+
+// The main dialog as the operator sees it, in dialog units.
+struct ExpectedControl {
+    int id;
+    const char* kind;  // "combo", "label", "button", "check"
+    std::u16string text;
+    int x, y, cx, cy;
+};
+
+const ExpectedControl kMainControls[] = {
+    {IDC_OUTPUT, "combo", u"", 7, 7, 162, 37},
+    {IDC_STATIC, "label", u"Delay:", 7, 26, 21, 8},
+    {IDC_DELAY, "combo", u"", 30, 25, 43, 44},
+    {IDC_DELAY_FRAMES, "label", u"", 79, 27, 44, 8},  // "(--- frames)" until start-up clears it
+    {IDC_START, "button", u"Start", 7, 42, 73, 14},
+    {IDC_STOP, "button", u"Stop", 96, 42, 73, 14},
+    {IDC_VIDEO_10BIT, "check", u"10 bits Video", 7, 60, 57, 10},
+    {IDC_VBI_10BIT, "check", u"10 bits VBI", 97, 60, 51, 10},
+    {IDC_STATUS, "label", u"---", 7, 76, 162, 8},
+};
+
+const char* KindOf(QWidget* widget) {
+    if (qobject_cast<QComboBox*>(widget)) return "combo";
+    if (qobject_cast<QLabel*>(widget)) return "label";
+    if (qobject_cast<QCheckBox*>(widget)) return "check";
+    if (qobject_cast<QPushButton*>(widget)) return "button";
+    return "?";
+}
+
+TEST_F(StartupTest, LayoutFollowsTheMainDialogTemplate) {
+    OpenWithTwoOutputs();
+    EXPECT_EQ(dialog_->GetWindowText(), u"Kestrum");
+    CRect expectedClient(0, 0, 176, 91);
+    dialog_->MapDialogRect(&expectedClient);
+    CRect client;
+    dialog_->GetClientRect(&client);
+    EXPECT_EQ(client, expectedClient);
+
+    for (const ExpectedControl& expected : kMainControls) {
+        SCOPED_TRACE(expected.id);
+        CWnd* control = dialog_->GetDlgItem(expected.id);
+        ASSERT_NE(control, nullptr);
+        QWidget* widget = kestrum_ui::WidgetOf(*control);
+        EXPECT_STREQ(KindOf(widget), expected.kind);
+        EXPECT_EQ(control->GetWindowText(), expected.text);
+
+        CRect rect(expected.x, expected.y, expected.x + expected.cx, expected.y + expected.cy);
+        dialog_->MapDialogRect(&rect);
+        CRect actual;
+        if (std::string_view(expected.kind) == "combo") {
+            static_cast<CComboBox*>(control)->GetDroppedControlRect(&actual);  // box and opened list
+        } else {
+            control->GetWindowRect(&actual);
+        }
+        dialog_->ScreenToClient(&actual);
+        EXPECT_EQ(actual, rect);
+
+        // Everything the operator works with is reached with Tab.
+        const bool interactive = std::string_view(expected.kind) != "label";
+        EXPECT_EQ(widget->focusPolicy() == Qt::StrongFocus, interactive);
+    }
+    EXPECT_TRUE(qobject_cast<QLabel*>(kestrum_ui::WidgetOf(dialog_->m_statusText))->alignment() & Qt::AlignHCenter);
+}
+
+TEST_F(StartupTest, SystemMenuGetsTheAboutEntryAfterASeparator) {
+    OpenWithTwoOutputs();
+    CMenu* menu = dialog_->GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int count = menu->GetMenuItemCount();
+    ASSERT_GE(count, 2);
+    EXPECT_TRUE(menu->IsSeparator(count - 2));
+    EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_ABOUTBOX);
+    EXPECT_EQ(menu->GetMenuItemText(count - 1), u"&About Kestrum...");
+    // The platform's own entries come first.
+    EXPECT_EQ(menu->GetMenuItemID(0), SC_MOVE);
+}
+
+TEST_F(StartupTest, ApplicationIconServesWindowAndDragImage) {
+    OpenWithTwoOutputs();
+    ASSERT_NE(dialog_->m_icon, nullptr);
+    EXPECT_EQ(dialog_->m_icon, LoadIconResource(IDR_MAINFRAME));
+    EXPECT_EQ(dialog_->GetIcon(TRUE), dialog_->m_icon);
+    EXPECT_EQ(dialog_->GetIcon(FALSE), dialog_->m_icon);
+    EXPECT_EQ(dialog_->SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(dialog_->m_icon));
+}
+
+TEST_F(StartupTest, MinimisedWindowShowsTheIconCentred) {
+    OpenWithTwoOutputs();
+    struct Draw {
+        int x;
+        int y;
+        HICON icon;
+    };
+    std::vector<Draw> draws;
+    SetDrawIconHookForTesting([&](CWnd&, int x, int y, HICON icon) { draws.push_back({x, y, icon}); });
+
+    dialog_->SendMessage(WM_PAINT);
+    EXPECT_TRUE(draws.empty());  // not minimised: the dialog paints as usual
+
+    dialog_->ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(dialog_->IsIconic());
+    dialog_->SendMessage(WM_PAINT);
+    ASSERT_EQ(draws.size(), 1u);
+    CRect client;
+    dialog_->GetClientRect(&client);
+    EXPECT_EQ(draws[0].x, (client.Width() - 32 + 1) / 2);
+    EXPECT_EQ(draws[0].y, (client.Height() - 32 + 1) / 2);
+    EXPECT_EQ(draws[0].icon, dialog_->m_icon);
+}
+
+}  // namespace
+}  // namespace kestrum::testing

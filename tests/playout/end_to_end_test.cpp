@@ -1,0 +1,48 @@
+// A few seconds of real playout on the virtual output's real clock.
+#include "platform/kernel/clock.h"
+#include "playout_fixture.h"
+
+namespace kestrum::testing {
+namespace {
+
+using EndToEndTest = PlayoutTest;
+
+TEST_F(EndToEndTest, EveryFrameArrivesOnTimeWithACleanSignal) {
+    for (const char* preset : {"1080i50", "720p59.94"}) {
+        SCOPED_TRACE(preset);
+        vo::Reset();
+        vo::SetQuiet(true);
+        vo::SetClock(vo::ClockKind::kReal);
+        const vo::OutputEntry entry = PresetEntry(preset);
+        OpenDialog({entry});
+        ASSERT_EQ(dialog_->StartPlayout(), 0);
+        auto output = vo::LatestOutput();
+        const std::uint64_t startPosition = output.Position();
+        Sleep(3000);
+        dialog_->StopPlayout();
+
+        const auto stats = output.Stats();
+        const auto played = output.PlayedFrames();
+        EXPECT_EQ(dialog_->m_dropCount, 0);
+        EXPECT_GE(static_cast<double>(stats.framesPlayed), 2.5 * entry.video.frameRate);
+        // Only the positions before the first frame, which lies the delay
+        // ahead of where the output stood at the start, go unfilled.
+        ASSERT_FALSE(played.empty());
+        std::uint64_t missingAfterFirst = 0;
+        for (std::size_t i = 1; i < played.size(); ++i) missingAfterFirst += played[i].position - played[i - 1].position - 1;
+        EXPECT_EQ(missingAfterFirst, 0u);
+        EXPECT_LE(played.front().position, startPosition + static_cast<std::uint64_t>(dialog_->m_delayFrames) + 1);
+        EXPECT_TRUE(stats.SignalClean());
+        EXPECT_EQ(stats.toneBreaks, 0u);
+        // The first frame of the playout carries a keep-alive packet.
+        const auto packets = output.Packets();
+        ASSERT_GE(packets.size(), 1u);
+        EXPECT_TRUE(packets[0].Valid());
+        EXPECT_EQ(packets[0].messageNumber, 0);
+        dialog_->DestroyWindow();
+        dialog_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace kestrum::testing

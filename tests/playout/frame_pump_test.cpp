@@ -1,0 +1,238 @@
+// The frame pump's steps against the stepped virtual output: what it decides,
+// what it counts and the exact calls the output sees.
+#include <limits>
+
+#include "playout/operator_text.h"
+#include "playout_fixture.h"
+
+namespace kestrum::testing {
+namespace {
+
+using Op = vo::Operation;
+
+constexpr std::uint64_t P = 1000;
+constexpr std::int32_t D = 3;  // 1080i50 (25 frames a second) at "100ms"
+
+class FramePumpTest : public PlayoutTest {
+protected:
+    void PrepareInterlaced(bool fieldOrder = false) {
+        vo::OutputEntry entry = PresetEntry("1080i50");
+        entry.video.fieldOrder = fieldOrder ? 1 : 0;
+        entry.audio.channels = 2;
+        Prepare({entry}, P);
+        ASSERT_EQ(dialog_->m_delayFrames, D);
+    }
+    std::vector<vo::CallRecord> CallsOf(Op operation) const {
+        std::vector<vo::CallRecord> calls;
+        for (const auto& call : output_.Calls()) {
+            if (call.operation == operation) calls.push_back(call);
+        }
+        return calls;
+    }
+};
+
+TEST_F(FramePumpTest, DecidesAgainstThePositionAndCounts) {
+    struct Case {
+        const char* label;
+        std::uint64_t nextFrame;
+        std::int32_t result;
+        std::int32_t drops;
+        std::int32_t warnings;
+        std::uint64_t sentFrame;  // 0: nothing sent
+        bool statusSet;
+    } const cases[] = {
+        {"P + D is sent", P + D, 0, 0, 0, P + D, false},
+        {"P + D + 1 is too early", P + D + 1, 1, 0, 0, 0, false},
+        {"P + 3 is sent quietly", P + 3, 0, 0, 0, P + 3, false},
+        {"P + 2 is sent with a warning", P + 2, 0, 0, 1, P + 2, true},
+        {"P + 1 is sent with a warning", P + 1, 0, 0, 1, P + 1, true},
+        {"P is skipped by 2", P, 0, 2, 0, P + 2, true},
+        {"P - 5 is skipped by 7", P - 5, 0, 7, 0, P + 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PrepareInterlaced();
+        dialog_->m_nextFrame = c.nextFrame;
+        const std::int64_t counterBefore = dialog_->m_frameCounter;
+        EXPECT_EQ(dialog_->PumpFrame(), c.result);
+        EXPECT_EQ(dialog_->m_dropCount, c.drops);
+        EXPECT_EQ(dialog_->m_warningCount, c.warnings);
+        EXPECT_EQ(StatusText(), c.statusSet ? playout::StatusText(c.drops, c.warnings) : u"No drops");
+        if (c.sentFrame == 0) {
+            EXPECT_EQ(Operations(), std::vector<Op>{Op::kGetPosition});
+            EXPECT_EQ(dialog_->m_nextFrame, c.nextFrame);
+        } else {
+            const auto begins = CallsOf(Op::kBeginFrame);
+            ASSERT_EQ(begins.size(), 1u);
+            EXPECT_EQ(begins[0].position, c.sentFrame);
+            EXPECT_EQ(dialog_->m_nextFrame, c.sentFrame + 1);
+            // The counter moves with the position, across drops too.
+            EXPECT_EQ(dialog_->m_frameCounter - counterBefore, static_cast<std::int64_t>(c.sentFrame + 1 - c.nextFrame));
+        }
+        dialog_->StopPlayout();
+        dialog_->DestroyWindow();
+        dialog_.reset();
+    }
+}
+
+TEST_F(FramePumpTest, CallOrderOfAnInterlacedFrameWithItsPacket) {
+    for (const bool fieldOrder : {false, true}) {
+        SCOPED_TRACE(fieldOrder ? "field 1 first" : "field 0 first");
+        PrepareInterlaced(fieldOrder);
+        ASSERT_EQ(dialog_->PumpFrame(), 0);
+        // Frame 0 carries the keep-alive packet, on the field filled first only.
+        EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame, Op::kPutAudio, Op::kPutVideoField,
+                                                 Op::kPutVideoField, Op::kPutVbiLine, Op::kEndFrame}));
+        const int first = fieldOrder ? 1 : 0;
+        const auto fields = CallsOf(Op::kPutVideoField);
+        EXPECT_EQ(fields[0].field, first);
+        EXPECT_EQ(fields[1].field, 1 - first);
+        EXPECT_EQ(fields[0].size, 540 * 1920 * 4);
+        EXPECT_EQ(fields[0].pitch, 1920 * 4);
+        EXPECT_EQ(fields[0].format, kVideoFormat16Bit);
+        const auto lines = CallsOf(Op::kPutVbiLine);
+        EXPECT_EQ(lines[0].field, first);
+        EXPECT_EQ(lines[0].line, 16);
+        EXPECT_EQ(lines[0].format, kVbiFormat10Bit);
+        EXPECT_EQ(lines[0].size, 116);
+        const auto audio = CallsOf(Op::kPutAudio);
+        EXPECT_EQ(audio[0].size, 1920 * 4);
+        EXPECT_EQ(audio[0].channelMask, 0x3u);
+
+        output_.Step();
+        output_.ClearCalls();
+        ASSERT_EQ(dialog_->PumpFrame(), 0);
+        EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame, Op::kPutAudio, Op::kPutVideoField,
+                                                 Op::kPutVideoField, Op::kEndFrame}))
+            << "frame 1 carries no packet";
+        dialog_->StopPlayout();
+        dialog_->DestroyWindow();
+        dialog_.reset();
+    }
+}
+
+TEST_F(FramePumpTest, ProgressiveFrameWithoutVbiLine) {
+    vo::OutputEntry entry = PresetEntry("720p59.94");
+    entry.vbiLinesField1 = 0;
+    Prepare({entry}, P);
+    ASSERT_EQ(dialog_->m_vbiLine, -1);
+    ASSERT_EQ(dialog_->PumpFrame(), 0);
+    EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame, Op::kPutAudio, Op::kPutVideoFrame, Op::kEndFrame}));
+}
+
+TEST_F(FramePumpTest, RefusedFrameIsWarnedAgainAtTheNextStep) {
+    PrepareInterlaced();
+    dialog_->m_nextFrame = P + 2;
+    vo::Faults faults;
+    faults.refuseBeginFrame = 1;
+    vo::SetFaults(faults);
+    EXPECT_NE(dialog_->PumpFrame(), 0);
+    EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame}));
+    EXPECT_EQ(dialog_->m_warningCount, 1);
+    EXPECT_EQ(dialog_->m_nextFrame, P + 2);
+
+    output_.ClearCalls();
+    EXPECT_EQ(dialog_->PumpFrame(), 0);
+    EXPECT_EQ(dialog_->m_warningCount, 2);
+    EXPECT_EQ(CallsOf(Op::kBeginFrame).at(0).position, P + 2);
+}
+
+TEST_F(FramePumpTest, FrameNotTakenIsSentAgainTheSame) {
+    PrepareInterlaced();
+    vo::Faults faults;
+    faults.endFrameNotTaken = 1;
+    vo::SetFaults(faults);
+    const std::uint64_t next = dialog_->m_nextFrame;
+    EXPECT_EQ(dialog_->PumpFrame(), 0);
+    EXPECT_EQ(dialog_->m_nextFrame, next);
+    EXPECT_EQ(dialog_->m_frameCounter, 0);
+    EXPECT_EQ(dialog_->PumpFrame(), 0);
+    EXPECT_EQ(dialog_->m_nextFrame, next + 1);
+
+    const auto begins = CallsOf(Op::kBeginFrame);
+    ASSERT_EQ(begins.size(), 2u);
+    EXPECT_EQ(begins[0].position, begins[1].position);
+    const auto lines = CallsOf(Op::kPutVbiLine);
+    EXPECT_EQ(lines.size(), 2u) << "the packet due on frame 0 goes out again";
+    const auto audio = CallsOf(Op::kPutAudio);
+    EXPECT_EQ(audio[0].size, audio[1].size);
+}
+
+TEST_F(FramePumpTest, StatusAfterThreeDropsAndFourWarnings) {
+    PrepareInterlaced();
+    for (int i = 0; i < 4; ++i) {
+        output_.Step(3);
+        dialog_->m_nextFrame = output_.Position() + 2;
+        ASSERT_EQ(dialog_->PumpFrame(), 0);
+    }
+    output_.Step(3);
+    dialog_->m_nextFrame = output_.Position() - 1;
+    ASSERT_EQ(dialog_->PumpFrame(), 0);
+    EXPECT_EQ(StatusText(), u"Drop 3 frames, Warning about 4 frames");
+}
+
+TEST_F(FramePumpTest, DepthFlagsTakeEffectFromTheNextFrame) {
+    PrepareInterlaced();
+    dialog_->m_video10Bit = false;
+    dialog_->m_vbi10Bit = false;
+    ASSERT_EQ(dialog_->PumpFrame(), 0);
+    dialog_->m_video10Bit = true;
+    output_.Step();
+    ASSERT_EQ(dialog_->PumpFrame(), 0);
+    const auto fields = CallsOf(Op::kPutVideoField);
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].format, kVideoFormat8Bit422);
+    EXPECT_EQ(fields[1].format, kVideoFormat8Bit422) << "both fields of a frame share one depth";
+    EXPECT_EQ(fields[0].pitch, 1920 * 2);
+    EXPECT_EQ(fields[2].format, kVideoFormat16Bit);
+    EXPECT_EQ(fields[3].format, kVideoFormat16Bit);
+    const auto lines = CallsOf(Op::kPutVbiLine);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].format, kVbiFormat8Bit);
+    EXPECT_EQ(lines[0].size, 58);
+}
+
+TEST_F(FramePumpTest, FailedPositionSendsNothing) {
+    PrepareInterlaced();
+    vo::Faults faults;
+    faults.failGetPosition = true;
+    vo::SetFaults(faults);
+    EXPECT_NE(dialog_->PumpFrame(), 0);
+    EXPECT_EQ(Operations(), std::vector<Op>{Op::kGetPosition});
+    EXPECT_EQ(dialog_->m_dropCount, 0);
+}
+
+// The signal carries on across the 32-bit limit of the frame counter as if
+// counting had simply continued.
+TEST_F(FramePumpTest, SignalContinuesAcrossTheCounterLimit) {
+    vo::OutputEntry entry = PresetEntry("720p59.94");
+    Prepare({entry}, P);
+    const std::int64_t start = 2147484000 - 3;  // a multiple of 1000 three frames on
+    dialog_->m_frameCounter = start;
+    std::int64_t sent = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        while (dialog_->PumpFrame() == 0) ++sent;
+        output_.Step();
+    }
+    output_.Step(static_cast<std::uint64_t>(dialog_->m_delayFrames) + 1);
+    const auto played = output_.PlayedFrames();
+    ASSERT_GE(played.size(), 30u);
+    const std::uint64_t firstPosition = P + static_cast<std::uint64_t>(dialog_->m_delayFrames);
+    for (const auto& frame : played) {
+        const std::int64_t counter = start + static_cast<std::int64_t>(frame.position - firstPosition);
+        EXPECT_EQ(frame.wipe[0], counter % 1280) << "at position " << frame.position;
+        EXPECT_TRUE(frame.pictureOk);
+        EXPECT_TRUE(frame.toneOk) << "at position " << frame.position;
+    }
+    const auto stats = output_.Stats();
+    EXPECT_TRUE(stats.SignalClean());
+    EXPECT_EQ(stats.wipeJumps, 0u);
+    const auto packets = output_.Packets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].messageNumber, (2147484000 / 1000) & 0xFF);
+    EXPECT_TRUE(packets[0].Valid());
+    EXPECT_EQ(dialog_->m_frameCounter, start + sent);
+}
+
+}  // namespace
+}  // namespace kestrum::testing

@@ -1,0 +1,250 @@
+// Starting and stopping a playout on the stepped virtual output.
+#include <cmath>
+#include <limits>
+
+#include "platform/kernel/clock.h"
+#include "playout/start_result.h"
+#include "playout_fixture.h"
+
+namespace kestrum::testing {
+namespace {
+
+using StartTest = PlayoutTest;
+using kestrum::playout::StartResult;
+
+TEST_F(StartTest, PlacesTheFirstFrameTheDelayAheadAndShowsIt) {
+    vo::OutputEntry entry = PresetEntry("1080i50");  // 25 frames a second
+    entry.audio.channels = 2;
+    OpenDialog({entry});
+    dialog_->m_delayCombo.SetCurSel(4);
+    ASSERT_EQ(dialog_->PreparePlayout(), 0);
+    const std::uint64_t position = vo::LatestOutput().Position();
+    EXPECT_EQ(dialog_->m_delayFrames, 6);
+    EXPECT_EQ(dialog_->m_nextFrame, position + 6);
+    EXPECT_EQ(dialog_->m_delayLabel.GetWindowText(), u"(6 frames)");
+    EXPECT_EQ(StatusText(), u"No drops");
+    EXPECT_FALSE(dialog_->m_progressive);
+    EXPECT_EQ(dialog_->m_lines, 540);
+    EXPECT_TRUE(dialog_->m_hd);
+    EXPECT_EQ(dialog_->m_frameCounter, 0);
+    EXPECT_EQ(dialog_->m_channelMask, 0x3u);
+    EXPECT_TRUE(dialog_->m_frameEvent);
+}
+
+TEST_F(StartTest, DelayFollowsTheChosenEntryAndFrameRate) {
+    struct Case {
+        const char* preset;
+        int delayIndex;
+        std::int32_t frames;
+    } const cases[] = {{"1080p25", 0, 3}, {"1080p25", 4, 6}, {"1080p50", 2, 7}, {"720p59.94", 4, 15}, {"1080p60", 1, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.preset << " index " << c.delayIndex);
+        OpenDialog({PresetEntry(c.preset)});
+        dialog_->m_delayCombo.SetCurSel(c.delayIndex);
+        ASSERT_EQ(dialog_->PreparePlayout(), 0);
+        EXPECT_EQ(dialog_->m_delayFrames, c.frames);
+        dialog_->StopPlayout();
+        dialog_->DestroyWindow();
+        dialog_.reset();
+    }
+}
+
+TEST_F(StartTest, CheckBoxesFollowWhatTheOutputTakes) {
+    struct Case {
+        const char* label;
+        bool offers16Bit;
+        std::int32_t field1;
+        std::int32_t tenBitVbi;
+        bool withholdVbi;
+        bool videoEnabled, videoChecked;
+        bool vbiShown, vbiEnabled, vbiChecked;
+        std::int32_t vbiLine;
+    } const cases[] = {
+        {"everything offered", true, 20, 1, false, true, true, true, true, true, 16},
+        {"8-bit pictures only", false, 20, 1, false, false, false, true, true, true, 16},
+        {"8-bit VBI only", true, 20, 0, false, true, true, true, false, false, 16},
+        {"no VBI lines in the first field", true, 0, 1, false, true, true, false, true, true, -1},
+        {"no VBI side", true, 20, 1, true, true, true, false, true, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        vo::OutputEntry entry = PresetEntry("1080i50");
+        entry.offers16Bit = c.offers16Bit;
+        entry.vbiLinesField1 = c.field1;
+        entry.vbiTenBit = c.tenBitVbi;
+        vo::Faults faults;
+        faults.withholdVbi = c.withholdVbi;
+        vo::SetFaults(faults);
+        OpenDialog({entry});
+        ASSERT_EQ(dialog_->PreparePlayout(), 0);
+        EXPECT_EQ(dialog_->m_video10BitCheck.IsWindowEnabled() != FALSE, c.videoEnabled);
+        EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck() == BST_CHECKED, c.videoChecked);
+        EXPECT_EQ(dialog_->m_video10Bit.load(), c.videoChecked);
+        EXPECT_EQ(dialog_->m_vbi10BitCheck.IsWindowVisible() != FALSE, c.vbiShown);
+        EXPECT_EQ(dialog_->m_vbi10BitCheck.IsWindowEnabled() != FALSE, c.vbiEnabled);
+        EXPECT_EQ(dialog_->m_vbi10BitCheck.GetCheck() == BST_CHECKED, c.vbiChecked);
+        EXPECT_EQ(dialog_->m_vbiLine, c.vbiLine);
+        dialog_->StopPlayout();
+        dialog_->DestroyWindow();
+        dialog_.reset();
+        vo::ClearFaults();
+    }
+}
+
+TEST_F(StartTest, AnOutputThatCanAgainEnablesTheBoxButLeavesItCleared) {
+    vo::OutputEntry eightBit = PresetEntry("1080i50");
+    eightBit.offers16Bit = false;
+    OpenDialog({eightBit, PresetEntry("1080i50")});
+    ASSERT_EQ(dialog_->PreparePlayout(), 0);
+    dialog_->StopPlayout();
+    dialog_->m_outputCombo.SetCurSel(1);
+    ASSERT_EQ(dialog_->PreparePlayout(), 0);
+    EXPECT_TRUE(dialog_->m_video10BitCheck.IsWindowEnabled());
+    EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck(), BST_UNCHECKED);
+    EXPECT_FALSE(dialog_->m_video10Bit.load());
+}
+
+TEST_F(StartTest, RunsWithWhatItCanWhenPartsAreMissing) {
+    struct Case {
+        const char* label;
+        vo::Faults faults;
+        vo::OutputEntry entry;
+    };
+    auto faults = [](auto set) {
+        vo::Faults f;
+        set(f);
+        return f;
+    };
+    vo::OutputEntry noAudio = PresetEntry("1080i50");
+    noAudio.audio.sampleRate = 399;
+    vo::OutputEntry noChannels = PresetEntry("1080i50");
+    noChannels.audio.channels = 0;
+    vo::OutputEntry wideVbi = PresetEntry("720p59.94");
+    wideVbi.vbiWidth = 1 << 30;
+    const std::vector<Case> cases = {
+        {"pixel format query fails", faults([](vo::Faults& f) { f.failQueryPixelFormat = true; }), PresetEntry("1080i50")},
+        {"VBI format query fails", faults([](vo::Faults& f) { f.failGetVbiFormat = true; }), PresetEntry("1080i50")},
+        {"no events interface", faults([](vo::Faults& f) { f.withholdEvents = true; }), PresetEntry("1080i50")},
+        {"no event name", faults([](vo::Faults& f) { f.withholdEventName = true; }), PresetEntry("1080i50")},
+        {"event cannot be opened", faults([](vo::Faults& f) { f.withholdEvent = true; }), PresetEntry("1080i50")},
+        {"sample rate below 400", {}, noAudio},
+        {"no audio channels", {}, noChannels},
+        {"VBI wider than the picture", {}, wideVbi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        vo::SetFaults(c.faults);
+        OpenDialog({c.entry});
+        ASSERT_EQ(dialog_->PreparePlayout(), 0);
+        auto output = vo::LatestOutput();
+        // One frame goes out whatever is missing, and nothing of it is rejected.
+        ASSERT_EQ(dialog_->PumpFrame(), 0);
+        EXPECT_EQ(output.Stats().rejectedPuts, 0u);
+        EXPECT_LE(static_cast<std::size_t>(dialog_->m_vbiWidth) * 4, static_cast<std::size_t>(dialog_->m_width) * dialog_->m_lines * 4);
+        dialog_->StopPlayout();
+        dialog_->DestroyWindow();
+        dialog_.reset();
+        vo::ClearFaults();
+    }
+}
+
+TEST_F(StartTest, RefusesToStartAndGivesEverythingBack) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* label;
+        vo::Faults faults;
+        double frameRate;
+        std::int32_t width;
+        std::int32_t height;
+        bool failThreads;
+        StartResult result;
+    };
+    auto faults = [](auto set) {
+        vo::Faults f;
+        set(f);
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"Open gives nothing", faults([](vo::Faults& f) { f.open = vo::OpenFault::kNoObject; }), 25, 1920, 1080, false, playout::kNoVideoOutput},
+        {"Open fails", faults([](vo::Faults& f) { f.open = vo::OpenFault::kFails; }), 25, 1920, 1080, false, playout::kNoVideoOutput},
+        {"no video interface", faults([](vo::Faults& f) { f.open = vo::OpenFault::kNoVideoInterface; }), 25, 1920, 1080, false, playout::kNoVideoOutput},
+        {"video format query fails", faults([](vo::Faults& f) { f.failGetVideoFormat = true; }), 25, 1920, 1080, false, playout::kNoVideoFormat},
+        {"audio format query fails", faults([](vo::Faults& f) { f.failGetAudioFormat = true; }), 25, 1920, 1080, false, playout::kNoAudioFormat},
+        {"position query fails", faults([](vo::Faults& f) { f.failGetPosition = true; }), 25, 1920, 1080, false, playout::kNoPosition},
+        {"zero width", {}, 25, 0, 1080, false, playout::kUnusablePicture},
+        {"interlaced width 1", {}, 25, 1, 1080, false, playout::kUnusablePicture},
+        {"zero height", {}, 25, 1920, 0, false, playout::kUnusablePicture},
+        {"zero frame rate", {}, 0, 1920, 1080, false, playout::kUnusablePicture},
+        {"NaN frame rate", {}, nan, 1920, 1080, false, playout::kUnusablePicture},
+        {"picture too large", {}, 25, 1 << 20, 1 << 20, false, playout::kUnusablePicture},
+        {"no thread to be had", {}, 25, 1920, 1080, true, playout::kNoWorker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        vo::OutputEntry entry = PresetEntry("1080i50");
+        entry.video.frameRate = c.frameRate;
+        entry.video.width = c.width;
+        entry.video.height = c.height;
+        OpenDialog({entry});
+        vo::SetFaults(c.faults);
+        WorkerThread::FailStartsForTesting(c.failThreads);
+        EXPECT_EQ(dialog_->StartPlayout(), c.result);
+        WorkerThread::FailStartsForTesting(false);
+        dialog_->StopPlayout();
+        EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+        EXPECT_FALSE(dialog_->m_output);
+        EXPECT_FALSE(dialog_->m_vbi);
+        EXPECT_FALSE(dialog_->m_videoBuffer);
+        EXPECT_FALSE(dialog_->m_toneBuffer);
+        EXPECT_FALSE(dialog_->m_frameEvent);
+        if (auto output = vo::LatestOutput()) {
+            EXPECT_TRUE(output.Released());
+        }
+        dialog_->DestroyWindow();
+        dialog_.reset();
+        vo::ClearFaults();
+    }
+}
+
+TEST_F(StartTest, StopIsSafeInEveryStateAndStartsAgainAfresh) {
+    OpenDialog({PresetEntry("720p59.94")});
+    EXPECT_EQ(dialog_->StopPlayout(), 0) << "no playout";
+    EXPECT_EQ(dialog_->StopPlayout(), 0) << "twice";
+    EXPECT_TRUE(dialog_->m_stop.load());
+
+    ASSERT_EQ(dialog_->StartPlayout(), 0);
+    auto first = vo::LatestOutput();
+    EXPECT_TRUE(dialog_->m_worker.HoldsThread());
+    dialog_->StopPlayout();
+    EXPECT_TRUE(first.Released());
+    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    dialog_->StopPlayout();
+
+    ASSERT_EQ(dialog_->StartPlayout(), 0);
+    auto second = vo::LatestOutput();
+    EXPECT_NE(first.Serial(), second.Serial()) << "the output is opened afresh";
+    EXPECT_EQ(StatusText(), u"No drops");
+    EXPECT_EQ(dialog_->m_dropCount, 0);
+    EXPECT_EQ(dialog_->m_warningCount, 0);
+    dialog_->StopPlayout();
+    EXPECT_TRUE(second.Released());
+    EXPECT_TRUE(dialog_->m_outputList) << "the list lives across playouts";
+}
+
+TEST_F(StartTest, StopEndsAWaitingWorkerWithinOneWait) {
+    Prepare({PresetEntry("1080i50")}, 1000);
+    dialog_->StopPlayout();
+    ASSERT_EQ(dialog_->StartPlayout(), 0);
+    // The stepped clock never moves: the worker fills the delay and then rests.
+    auto output = vo::LatestOutput();
+    for (int i = 0; i < 200 && output.Stats().framesCommitted < 5; ++i) Sleep(5);
+    const auto before = MonotonicNowNs();
+    dialog_->StopPlayout();
+    const auto stoppedAfterNs = MonotonicNowNs() - before;
+    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    // A generous bound: a hang, not a speed, is what this looks for.
+    EXPECT_LT(stoppedAfterNs, 2'000'000'000);
+}
+
+}  // namespace
+}  // namespace kestrum::testing

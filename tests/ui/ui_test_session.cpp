@@ -1,0 +1,30 @@
+// One UI session for the whole test program, drawn offscreen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/ui/ui_session.h"
+
+namespace {
+
+int g_argc = 1;
+char g_program[] = "kestrum_ui_test";
+char* g_argv[] = {g_program, nullptr};
+
+class UiEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);  // when run by hand
+        session_ = std::make_unique<kestrum_ui::UiSession>(g_argc, g_argv);
+    }
+    void TearDown() override { session_.reset(); }
+
+private:
+    std::unique_ptr<kestrum_ui::UiSession> session_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+
+}  // namespace

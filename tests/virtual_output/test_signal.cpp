@@ -1,0 +1,154 @@
+#include "test_signal.h"
+
+#include <cmath>
+
+namespace kestrum::virtual_output::test {
+namespace {
+
+void PutWord(std::vector<std::uint8_t>& bytes, std::uint16_t word) {
+    bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+}
+
+bool IsProgressiveEntry(const OutputEntry& entry) {
+    return entry.video.progressiveMarkerA < 0.001 && entry.video.progressiveMarkerB < 0.001;
+}
+
+std::uint64_t SliceStart(std::int64_t n, double perFrame) {
+    return static_cast<std::uint64_t>(static_cast<double>(n) * perFrame + 0.5);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WipePicture(std::int32_t width, std::int64_t lines, std::int32_t position,
+                                      std::int32_t format) {
+    std::vector<std::uint8_t> line;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const bool black = x < position;
+        if (format == kVideoFormat8Bit422) {
+            line.push_back(0x80);
+            line.push_back(black ? 0x10 : 0xEB);
+        } else {
+            PutWord(line, black ? 0x1000 : 0xEB00);
+            PutWord(line, 0x8000);
+        }
+    }
+    std::vector<std::uint8_t> picture;
+    for (std::int64_t i = 0; i < lines; ++i) picture.insert(picture.end(), line.begin(), line.end());
+    return picture;
+}
+
+std::vector<std::uint8_t> ToneSlice(std::int32_t sampleRate, std::int32_t channels, std::uint64_t first,
+                                    std::uint64_t count) {
+    const std::int32_t period = sampleRate / 400;
+    // Like a tone kept as whole periods in a two-second buffer read from
+    // (first mod rate): where the rate is not a multiple of 400 the phase
+    // steps back once a second, at a slice's start.
+    const std::uint64_t offset = first % static_cast<std::uint64_t>(sampleRate);
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        const auto i = static_cast<std::int32_t>((offset + j) % static_cast<std::uint64_t>(period));
+        const auto value =
+            static_cast<std::int16_t>(32767.0 * std::sin(static_cast<double>(2 * i) * 3.141592653589793 / period));
+        for (std::int32_t c = 0; c < channels; ++c) PutWord(bytes, static_cast<std::uint16_t>(value));
+    }
+    return bytes;
+}
+
+const std::vector<std::uint16_t>& WorkedExampleWords() {
+    static const std::vector<std::uint16_t> words = {
+        0x000, 0x3FF, 0x3FF,  // ancillary data flag
+        0x241,                // DID 0x41
+        0x107,                // SDID 0x07
+        0x116,                // data count 22
+        0x108,                // payload descriptor 0x08
+        0x200, 0x203,         // opID 0x0003
+        0x200, 0x115,         // messageSize 21
+        0x2FF, 0x2FF,         // result 0xFFFF
+        0x2FF, 0x2FF,         // result_extension 0xFFFF
+        0x200,                // protocol_version
+        0x200,                // AS_index
+        0x203,                // message_number 3
+        0x200, 0x200,         // DPI_PID_index
+        0x253, 0x272, 0x211, 0x170,  // seconds 0x53721170
+        0x200, 0x101, 0x2E2, 0x140,  // microseconds 0x0001E240
+        0x1E6,                // checksum
+    };
+    return words;
+}
+
+std::vector<std::uint8_t> Line10BitSd(const std::vector<std::uint16_t>& words) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t word : words) PutWord(bytes, static_cast<std::uint16_t>(word << 6));
+    PutWord(bytes, 0x0000);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Line10BitHd(const std::vector<std::uint16_t>& words) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t word : words) {
+        PutWord(bytes, static_cast<std::uint16_t>(word << 6));
+        PutWord(bytes, 0x8000);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> Line8BitSd(const std::vector<std::uint16_t>& words) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        bytes.push_back(k + 1 == words.size() ? 0x00 : static_cast<std::uint8_t>(words[k] & 0xFF));
+    bytes.push_back(0xEB);  // left over from the picture
+    return bytes;
+}
+
+std::vector<std::uint8_t> Line8BitHd(const std::vector<std::uint16_t>& words) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        bytes.push_back(0x10);
+        bytes.push_back(k + 1 == words.size() ? 0x00 : static_cast<std::uint8_t>(words[k] & 0xFF));
+    }
+    return bytes;
+}
+
+TestPlayout::TestPlayout(IVideoOutput* video, IVbiOutput* vbi, const OutputEntry& entry)
+    : video_(video), vbi_(vbi), entry_(entry) {}
+
+HRESULT TestPlayout::SendFrame(std::uint64_t position, std::int64_t n) {
+    if (HRESULT begun = video_->BeginFrame(position, 0); begun != S_OK) return begun;
+
+    const std::int32_t channels = entry_.audio.channels;
+    const double perFrame = entry_.audio.sampleRate / entry_.video.frameRate;
+    const std::uint64_t first = SliceStart(n, perFrame);
+    const std::uint64_t count = SliceStart(n + 1, perFrame) - first;
+    const auto audio = ToneSlice(entry_.audio.sampleRate, channels, first, count);
+    const std::uint32_t mask = channels >= 32 ? 0xFFFFFFFFu : (1u << channels) - 1u;
+    video_->PutAudio(audio.data(), static_cast<std::int32_t>(audio.size()), 0, mask);
+
+    const std::int32_t format = sixteenBit ? kVideoFormat16Bit : kVideoFormat8Bit422;
+    const std::int32_t width = entry_.video.width;
+    const std::int32_t pitch = width * (sixteenBit ? 4 : 2);
+    if (IsProgressiveEntry(entry_)) {
+        const auto picture = WipePicture(width, entry_.video.height, static_cast<std::int32_t>(n % width), format);
+        video_->PutVideoFrame(picture.data(), static_cast<std::int32_t>(picture.size()), pitch, format);
+    } else {
+        const std::int32_t half = width / 2;
+        const auto position0 = static_cast<std::int32_t>((n % half) * 2);
+        const std::int32_t f = entry_.video.fieldOrder != 0 ? 1 : 0;
+        const auto firstField = WipePicture(width, entry_.video.height / 2, position0, format);
+        const auto secondField = WipePicture(width, entry_.video.height / 2, position0 + 1, format);
+        video_->PutVideoField(firstField.data(), static_cast<std::int32_t>(firstField.size()), pitch, format, f);
+        video_->PutVideoField(secondField.data(), static_cast<std::int32_t>(secondField.size()), pitch, format, 1 - f);
+    }
+
+    if (vbi_ && sendPacket && n == 0) {
+        const bool hd = entry_.video.height > 600;
+        const auto& words = WorkedExampleWords();
+        const auto line = tenBitVbi ? (hd ? Line10BitHd(words) : Line10BitSd(words))
+                                    : (hd ? Line8BitHd(words) : Line8BitSd(words));
+        vbi_->PutVbiLine(line.data(), static_cast<std::int32_t>(line.size()),
+                         tenBitVbi ? kVbiFormat10Bit : kVbiFormat8Bit, vbiLine, 1);
+    }
+    return video_->EndFrame();
+}
+
+}  // namespace kestrum::virtual_output::test
