@@ -31,8 +31,9 @@ bool PictureUsable(const PictureGeometry& geometry, double frameRate) {
     const std::int32_t minWidth = geometry.progressive ? 1 : 2;
     if (geometry.width < minWidth || geometry.lines < 1) return false;
     if (!std::isfinite(frameRate) || frameRate <= 0.0) return false;
-    const std::int64_t bytes = std::int64_t{geometry.width} * geometry.lines * kBytesPer16BitPixel;
-    return bytes <= std::numeric_limits<std::int32_t>::max();
+    // Both are between 1 and 2^31 here, so the product fits in 64 bits.
+    const std::int64_t pixels = std::int64_t{geometry.width} * geometry.lines;
+    return pixels <= std::numeric_limits<std::int32_t>::max() / kBytesPer16BitPixel;
 }
 
 std::size_t PictureBufferBytes(const PictureGeometry& geometry) {
@@ -42,10 +43,11 @@ std::size_t PictureBufferBytes(const PictureGeometry& geometry) {
 }
 
 std::int32_t ChooseVbiLine(std::int32_t field1Lines, std::int32_t field2Lines, bool progressive) {
-    std::int32_t line = kHighestVbiLine;
-    if (field1Lines <= line) line = field1Lines - 1;
-    if (!progressive && field2Lines <= line) line = field2Lines - 1;
-    return std::max(line, -1);
+    // In 64 bits, so a count of INT32_MIN cannot wrap to a huge line.
+    std::int64_t line = kHighestVbiLine;
+    if (field1Lines <= line) line = std::int64_t{field1Lines} - 1;
+    if (!progressive && field2Lines <= line) line = std::int64_t{field2Lines} - 1;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(line, -1));
 }
 
 std::int32_t ClampVbiWidth(std::int32_t vbiWidth, std::size_t bufferBytes) {

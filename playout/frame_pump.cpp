@@ -20,6 +20,12 @@ std::int32_t SaturatingAdd(std::int32_t count, std::uint64_t frames) {
     return static_cast<std::int32_t>(sum < kMax ? sum : kMax);
 }
 
+// The frame counter moves with the output position, which is free-running:
+// it wraps as the position does instead of overflowing.
+std::int64_t AdvanceCounter(std::int64_t counter, std::uint64_t frames) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(counter) + frames);
+}
+
 }  // namespace
 
 std::int32_t CKestrumDlg::PumpFrame() {
@@ -36,7 +42,7 @@ std::int32_t CKestrumDlg::PumpFrame() {
         // Skipped frames are skipped in the picture, the sound and the packet
         // schedule alike: the counter moves with the position.
         m_nextFrame += decision.skippedFrames;
-        m_frameCounter += static_cast<std::int64_t>(decision.skippedFrames);
+        m_frameCounter = AdvanceCounter(m_frameCounter, decision.skippedFrames);
         m_dropCount = SaturatingAdd(m_dropCount, decision.skippedFrames);
         m_statusText.SetWindowText(StatusText(m_dropCount, m_warningCount).c_str());
         break;
@@ -84,7 +90,7 @@ std::int32_t CKestrumDlg::PumpFrame() {
     // Only an explicit "not taken" holds the frame back; it is sent again.
     if (m_output->EndFrame() != 1) {
         ++m_nextFrame;
-        ++m_frameCounter;
+        m_frameCounter = AdvanceCounter(m_frameCounter, 1);
     }
     return 0;
 }

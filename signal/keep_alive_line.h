@@ -30,7 +30,8 @@ std::int32_t BuildAliveLine8(std::uint8_t* line, std::int32_t vbiWidth, bool hd,
 // PackAncPacket10(image, vbiWidth / 2, ..., hd ? 2 : 1) and then shifts the
 // packet words left by 6: hd, words 0, 2, ..., 56; otherwise words 0..29, so
 // the blanking word after the checksum becomes 0x0000. When the packet is
-// refused (vbiWidth < 58) the same words are still shifted and the line holds
+// refused (0 <= vbiWidth < 58; the word count is compared unsigned, as the
+// packer documents) the same words are still shifted and the line holds
 // shifted blanking and nothing else. Returns 116 (hd) or 60.
 // `line` must hold max(4 * vbiWidth, 116) bytes.
 std::int32_t BuildAliveLine10(std::uint8_t* line, std::int32_t vbiWidth, bool hd,

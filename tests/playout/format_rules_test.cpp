@@ -75,6 +75,7 @@ TEST(PictureGeometry, RefusesPicturesTheWipeCannotBeDrawnOn) {
         {"infinite frame rate", {true, true, 1920, 1080, true}, inf, false},
         {"16-bit picture beyond 32-bit sizes", {true, true, 65536, 8192, true}, 25.0, false},
         {"2160p 16-bit fits", {true, true, 3840, 2160, true}, 60.0, true},
+        {"largest sizes do not wrap into usable", {true, true, 0x7FFFFFFF, 0x7FFFFFFF, true}, 25.0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -98,6 +99,8 @@ TEST(VbiLine, IsTheSmallestOf16AndEachFieldsLastLine) {
         {20, 20, false, 16}, {17, 20, false, 16}, {16, 20, false, 15}, {10, 20, false, 9},
         {20, 12, false, 11}, {20, 12, true, 16},  {0, 20, false, -1},  {0, 20, true, -1},
         {20, 0, false, -1},  {-5, 20, true, -1},  {1, 1, false, 0},
+        {std::numeric_limits<std::int32_t>::min(), 20, true, -1},
+        {20, std::numeric_limits<std::int32_t>::min(), false, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.field1 << "/" << c.field2 << (c.progressive ? "p" : "i"));
