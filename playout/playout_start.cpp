@@ -83,19 +83,13 @@ std::int32_t CKestrumDlg::PreparePlayout() {
     const std::size_t bufferBytes = PictureBufferBytes(geometry);
     m_vbiWidth = video.width;
     m_vbiLine = -1;
+    std::int32_t field1Lines = 0;
+    std::int32_t field2Lines = 0;
     std::int32_t vbiTenBit = 0;
-    if (m_vbi) {
-        std::int32_t field1Lines = 0;
-        std::int32_t field2Lines = 0;
-        if (SUCCEEDED(m_vbi->GetVbiFormat(&m_vbiWidth, &field1Lines, &field2Lines, &vbiTenBit))) {
-            m_vbiLine = ChooseVbiLine(field1Lines, field2Lines, m_progressive);
-        } else {
-            vbiTenBit = 0;
-        }
-    }
-    m_vbiWidth = ClampVbiWidth(m_vbiWidth, bufferBytes);
-    // Without a VBI line the box is hidden and its check left as the operator set it.
-    if (m_vbiLine >= 0) {
+    // Without a VBI side, or without its format, no VBI line is sent and the
+    // box is only hidden; its check stays as the operator left it.
+    if (m_vbi && SUCCEEDED(m_vbi->GetVbiFormat(&m_vbiWidth, &field1Lines, &field2Lines, &vbiTenBit))) {
+        m_vbiLine = ChooseVbiLine(field1Lines, field2Lines, m_progressive);
         if (vbiTenBit != 0) {
             m_vbi10BitCheck.EnableWindow(TRUE);
         } else {
@@ -104,6 +98,7 @@ std::int32_t CKestrumDlg::PreparePlayout() {
             m_vbi10BitCheck.EnableWindow(FALSE);
         }
     }
+    m_vbiWidth = ClampVbiWidth(m_vbiWidth, bufferBytes);
     m_vbi10BitCheck.ShowWindow(m_vbiLine >= 0 ? SW_SHOW : SW_HIDE);
 
     // Cleared here so the pages are touched on this thread, before the

@@ -64,6 +64,7 @@ TEST_F(StartTest, CheckBoxesFollowWhatTheOutputTakes) {
         {"8-bit pictures only", false, 20, 1, false, false, false, true, true, true, 16},
         {"8-bit VBI only", true, 20, 0, false, true, true, true, false, false, 16},
         {"no VBI lines in the first field", true, 0, 1, false, true, true, false, true, true, -1},
+        {"no VBI lines, 8-bit VBI only", true, 0, 0, false, true, true, false, false, false, -1},
         {"no VBI side", true, 20, 1, true, true, true, false, true, true, -1},
     };
     for (const auto& c : cases) {
