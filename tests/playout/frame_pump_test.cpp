@@ -1,6 +1,11 @@
 // The frame pump's steps against the stepped virtual output: what it decides,
 // what it counts and the exact calls the output sees.
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <string>
+
+#include "platform/kernel/clock.h"
 
 #include "playout/operator_text.h"
 #include "playout_fixture.h"
@@ -232,6 +237,43 @@ TEST_F(FramePumpTest, SignalContinuesAcrossTheCounterLimit) {
     EXPECT_EQ(packets[0].messageNumber, (2147484000 / 1000) & 0xFF);
     EXPECT_TRUE(packets[0].Valid());
     EXPECT_EQ(dialog_->m_frameCounter, start + sent);
+}
+
+}  // namespace
+}  // namespace kestrum::testing
+
+namespace kestrum::testing {
+namespace {
+
+// The keep-alive time is UTC whatever the local zone says.
+TEST_F(FramePumpTest, KeepAliveTimeIgnoresTheLocalTimeZone) {
+    constexpr std::uint64_t kGpsEpochTicks = 119604384000000000ull;  // 1980-01-06 on the 1601 scale
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    for (const char* zone : {"America/New_York", "Asia/Kolkata", "UTC"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        PrepareInterlaced();
+        const std::uint64_t before = (PreciseUtcTicks() - kGpsEpochTicks) / 10'000'000;
+        ASSERT_EQ(dialog_->PumpFrame(), 0);
+        const std::uint64_t after = (PreciseUtcTicks() - kGpsEpochTicks) / 10'000'000;
+        output_.Step(static_cast<std::uint64_t>(D));
+        const auto packets = output_.Packets();
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_TRUE(packets[0].Valid());
+        EXPECT_GE(packets[0].seconds, static_cast<std::uint32_t>(before));
+        EXPECT_LE(packets[0].seconds, static_cast<std::uint32_t>(after));
+        dialog_->StopPlayout();
+        dialog_->DestroyWindow();
+        dialog_.reset();
+    }
+    if (saved) {
+        setenv("TZ", savedZone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 }  // namespace
