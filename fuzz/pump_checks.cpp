@@ -19,9 +19,11 @@ void CheckPumpDecision(std::uint64_t nextFrame, std::uint64_t position, std::int
         FUZZ_CHECK(decision.timing == FrameTiming::TooEarly);
     } else if (nextFrame < position + 1) {
         FUZZ_CHECK(decision.timing == FrameTiming::Late);
-        // Skipping lands two frames past the output's position.
+        // Skipping lands two frames past the output's position; at least two
+        // frames are given up unless that landing wraps past the end of the
+        // 64-bit range.
         FUZZ_CHECK(nextFrame + decision.skippedFrames == position + 2);
-        FUZZ_CHECK(decision.skippedFrames >= 2);
+        if (position + 2 > position) FUZZ_CHECK(decision.skippedFrames >= 2);
     } else if (nextFrame - position <= 2) {
         FUZZ_CHECK(decision.timing == FrameTiming::Close);
     } else {
