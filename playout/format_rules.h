@@ -30,8 +30,9 @@ PictureGeometry DerivePictureGeometry(const VideoFormat& format);
 bool PictureUsable(const PictureGeometry& geometry, double frameRate);
 
 // Bytes of the picture buffer: one 16-bit picture, and never less than the
-// room the keep-alive line needs, whatever the picture's size.
-inline constexpr std::size_t kMinLineBufferBytes = 128;
+// room the keep-alive line needs, whatever the picture's size: 58 pixels of
+// 4 bytes, the narrowest VBI line that holds the 29-word 10-bit packet.
+inline constexpr std::size_t kMinLineBufferBytes = 232;
 std::size_t PictureBufferBytes(const PictureGeometry& geometry);
 
 // The VBI line carrying the keep-alive packet: the smallest of 16, the first
