@@ -1,7 +1,7 @@
 // The application object runs the dialog once, modally, inside one
 // initialisation of the component runtime, and ends without a message loop.
 #include "app/kestrum_app.h"
-#include "dialog_fixture.h"
+#include "support/dialog_fixture.h"
 #include "platform/com/com.h"
 #include "res/resource.h"
 

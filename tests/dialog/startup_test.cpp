@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "dialog_fixture.h"
+#include "support/dialog_fixture.h"
 #include "platform/ui/window_impl_qt.h"
 #include "res/resource.h"
 

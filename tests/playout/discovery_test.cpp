@@ -1,5 +1,5 @@
 // Which outputs the dialog offers, and what happens when there is none.
-#include "playout_fixture.h"
+#include "support/playout_fixture.h"
 
 namespace kestrum::testing {
 namespace {
@@ -126,8 +126,7 @@ TEST_F(DiscoveryTest, NothingUsableTellsTheOperatorAndCancels) {
         EXPECT_TRUE(dialog_->HasEnded());
         EXPECT_EQ(dialog_->GetEndResult(), IDCANCEL);
         EXPECT_EQ(CountListCalls(vo::ListOperation::kGetInfo) > 0, c.expectInfoCalls);
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
 }
 

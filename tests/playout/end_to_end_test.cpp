@@ -1,6 +1,6 @@
 // A few seconds of real playout on the virtual output's real clock.
 #include "platform/kernel/clock.h"
-#include "playout_fixture.h"
+#include "support/playout_fixture.h"
 
 namespace kestrum::testing {
 namespace {
@@ -39,8 +39,7 @@ TEST_F(EndToEndTest, EveryFrameArrivesOnTimeWithACleanSignal) {
         ASSERT_GE(packets.size(), 1u);
         EXPECT_TRUE(packets[0].Valid());
         EXPECT_EQ(packets[0].messageNumber, 0);
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
 }
 

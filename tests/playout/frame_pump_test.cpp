@@ -8,7 +8,7 @@
 #include "platform/kernel/clock.h"
 
 #include "playout/operator_text.h"
-#include "playout_fixture.h"
+#include "support/playout_fixture.h"
 
 namespace kestrum::testing {
 namespace {
@@ -74,9 +74,7 @@ TEST_F(FramePumpTest, DecidesAgainstThePositionAndCounts) {
             // The counter moves with the position, across drops too.
             EXPECT_EQ(dialog_->m_frameCounter - counterBefore, static_cast<std::int64_t>(c.sentFrame + 1 - c.nextFrame));
         }
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
 }
 
@@ -110,9 +108,7 @@ TEST_F(FramePumpTest, CallOrderOfAnInterlacedFrameWithItsPacket) {
         EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame, Op::kPutAudio, Op::kPutVideoField,
                                                  Op::kPutVideoField, Op::kEndFrame}))
             << "frame 1 carries no packet";
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
 }
 
@@ -264,9 +260,7 @@ TEST_F(FramePumpTest, KeepAliveTimeIgnoresTheLocalTimeZone) {
         EXPECT_TRUE(packets[0].Valid());
         EXPECT_GE(packets[0].seconds, static_cast<std::uint32_t>(before));
         EXPECT_LE(packets[0].seconds, static_cast<std::uint32_t>(after));
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
     if (saved) {
         setenv("TZ", savedZone.c_str(), 1);

@@ -4,7 +4,7 @@
 
 #include "platform/kernel/clock.h"
 #include "playout/start_result.h"
-#include "playout_fixture.h"
+#include "support/playout_fixture.h"
 
 namespace kestrum::testing {
 namespace {
@@ -43,9 +43,7 @@ TEST_F(StartTest, DelayFollowsTheChosenEntryAndFrameRate) {
         dialog_->m_delayCombo.SetCurSel(c.delayIndex);
         ASSERT_EQ(dialog_->PreparePlayout(), 0);
         EXPECT_EQ(dialog_->m_delayFrames, c.frames);
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
 }
 
@@ -85,9 +83,7 @@ TEST_F(StartTest, CheckBoxesFollowWhatTheOutputTakes) {
         EXPECT_EQ(dialog_->m_vbi10BitCheck.IsWindowEnabled() != FALSE, c.vbiEnabled);
         EXPECT_EQ(dialog_->m_vbi10BitCheck.GetCheck() == BST_CHECKED, c.vbiChecked);
         EXPECT_EQ(dialog_->m_vbiLine, c.vbiLine);
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
         vo::ClearFaults();
     }
 }
@@ -142,9 +138,7 @@ TEST_F(StartTest, RunsWithWhatItCanWhenPartsAreMissing) {
         ASSERT_EQ(dialog_->PumpFrame(), 0);
         EXPECT_EQ(output.Stats().rejectedPuts, 0u);
         EXPECT_LE(static_cast<std::size_t>(dialog_->m_vbiWidth) * 4, static_cast<std::size_t>(dialog_->m_width) * dialog_->m_lines * 4);
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
         vo::ClearFaults();
     }
 }
@@ -201,8 +195,7 @@ TEST_F(StartTest, RefusesToStartAndGivesEverythingBack) {
         if (auto output = vo::LatestOutput()) {
             EXPECT_TRUE(output.Released());
         }
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
         vo::ClearFaults();
     }
 }

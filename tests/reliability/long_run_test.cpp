@@ -72,9 +72,7 @@ TEST_F(LongRunTest, SignalCarriesOnAcrossTheCounterLimits) {
         for (const auto& packet : output_.Packets()) packets += CounterAt(packet.position) > c.mark ? 1 : 0;
         EXPECT_GE(packets, dialog_->m_progressive ? 1u : 3u) << "packets keep coming after the mark";
 
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
 }
 

@@ -43,10 +43,8 @@ std::vector<vo::CallRecord> CallsOf(const std::vector<vo::CallRecord>& calls, Op
 
 class MidPlayoutFaultTest : public ReliabilityTest {
 protected:
-    void CloseDialog() {
-        dialog_->StopPlayout();
-        dialog_->DestroyWindow();
-        dialog_.reset();
+    void CloseDialogAndClearFaults() {
+        CloseDialog();
         vo::ClearFaults();
     }
 };
@@ -210,7 +208,7 @@ TEST_F(MidPlayoutFaultTest, PumpRecoversAndCountsWhatWasLost) {
             EXPECT_EQ(UnplayedBetween(), c.skipped + stats.framesDiscarded);
             if (c.check) c.check(stretch);
             ExpectSignalFollowsCounter(scope);
-            CloseDialog();
+            CloseDialogAndClearFaults();
         }
     }
 }
@@ -307,8 +305,7 @@ TEST_F(WorkerFaultTest, StoppedClockRestsTheWorkerAndAJumpIsCaughtUpAtOnce) {
         EXPECT_EQ(UnplayedBetween(), skipped + discarded);
         ExpectSignalFollowsCounter(scope);
         EXPECT_TRUE(output_.Released());
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
     }
 }
 
@@ -357,8 +354,7 @@ TEST_F(WorkerFaultTest, WideFormatsReachTheOutputWhole) {
             for (const auto& call : CallsOf(calls, Op::kPutVbiLine))
                 EXPECT_EQ(call.format, vbi10Bit ? kVbiFormat10Bit : kVbiFormat8Bit);
             EXPECT_TRUE(output_.Released());
-            dialog_->DestroyWindow();
-            dialog_.reset();
+            CloseDialog();
         }
     }
 }

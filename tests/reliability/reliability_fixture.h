@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "../playout/playout_fixture.h"
+#include "support/playout_fixture.h"
 
 namespace kestrum::testing {
 

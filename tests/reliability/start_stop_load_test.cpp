@@ -173,8 +173,7 @@ TEST_F(StartStopLoadTest, ClosingTheDialogMidPlayoutStopsItFirst) {
         EXPECT_EQ(dialog_->GetEndResult(), closing.result);
         ExpectIdle(output);
         ExpectWholeFrames(output);
-        dialog_->DestroyWindow();
-        dialog_.reset();
+        CloseDialog();
 
         if (cycle == 0) threadsAtRest = ThreadCount();
         if (HasFailure()) break;

@@ -1,13 +1,17 @@
-#include "dialog_fixture.h"
+#include "support/dialog_fixture.h"
 
 #include "res/kestrum_resources.h"
 
 namespace kestrum::testing {
 
+vo::OutputEntry PresetEntry(const char* name) {
+    auto entry = vo::Preset(name);
+    EXPECT_TRUE(entry.has_value()) << name;
+    return entry.value_or(vo::OutputEntry{});
+}
+
 vo::OutputEntry NamedEntry(const char* preset, const char* primary, const char* secondary) {
-    std::optional<vo::OutputEntry> entry = vo::Preset(preset);
-    EXPECT_TRUE(entry.has_value()) << preset;
-    vo::OutputEntry result = entry.value_or(vo::OutputEntry{});
+    vo::OutputEntry result = PresetEntry(preset);
     vo::SetPrimaryName(result.info, primary);
     vo::SetSecondaryName(result.info, secondary);
     return result;
@@ -24,11 +28,15 @@ void KestrumDialogTest::SetUp() {
     });
 }
 
+void KestrumDialogTest::CloseDialog() {
+    if (!dialog_) return;
+    dialog_->StopPlayout();
+    dialog_->DestroyWindow();
+    dialog_.reset();
+}
+
 void KestrumDialogTest::TearDown() {
-    if (dialog_) {
-        dialog_->StopPlayout();
-        dialog_.reset();
-    }
+    CloseDialog();
     SetModalHookForTesting(nullptr);
     SetMessageBoxHookForTesting(nullptr);
     SetDrawIconHookForTesting(nullptr);

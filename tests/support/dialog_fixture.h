@@ -15,7 +15,9 @@ namespace kestrum::testing {
 
 namespace vo = kestrum::virtual_output;
 
-// A usable renderer in the named format, shown as "<primary> <secondary>".
+// A usable video renderer in one of the library's named formats.
+vo::OutputEntry PresetEntry(const char* name);
+// The same, shown as "<primary> <secondary>".
 vo::OutputEntry NamedEntry(const char* preset, const char* primary, const char* secondary);
 
 class KestrumDialogTest : public ::testing::Test {
@@ -25,6 +27,9 @@ protected:
 
     // Lists `entries`, then builds and initialises the dialog.
     void OpenDialog(std::vector<vo::OutputEntry> entries);
+    // Stops any playout and destroys the dialog, so a table's next case
+    // starts afresh.
+    void CloseDialog();
     // Two usable outputs: "Alpha one" (1080i50) and "Beta two" (720p59.94).
     void OpenWithTwoOutputs();
 
