@@ -8,6 +8,7 @@ namespace kestrum::bench {
 namespace {
 
 constexpr double kNsPerUs = 1000.0;
+constexpr double kNsPerMs = 1e6;
 constexpr double kNsPerSecond = 1e9;
 constexpr std::int32_t kDelayStepMs = 50;
 
@@ -15,11 +16,16 @@ double UsPerFrame(std::int64_t cpuNs, std::uint64_t frames) {
     return frames == 0 ? 0.0 : static_cast<double>(cpuNs) / kNsPerUs / static_cast<double>(frames);
 }
 
-// CPU time of the process as a share of one core over the CPU window.
-double ProcessShare(const PlayoutMeasurements& run) {
-    return run.cpuSeconds <= 0.0
-               ? 0.0
-               : static_cast<double>(run.processCpuNs) / kNsPerSecond / run.cpuSeconds;
+// CPU time as a share of one core over the CPU window.
+double CoreShare(std::int64_t cpuNs, const PlayoutMeasurements& run) {
+    return run.cpuSeconds <= 0.0 ? 0.0 : static_cast<double>(cpuNs) / kNsPerSecond / run.cpuSeconds;
+}
+
+double ProcessShare(const PlayoutMeasurements& run) { return CoreShare(run.processCpuNs, run); }
+
+// The worker's CPU time less its time inside the output's calls.
+std::int64_t ProgramCpuNs(const PlayoutMeasurements& run) {
+    return run.workerCpuNs > run.insideOutputNs ? run.workerCpuNs - run.insideOutputNs : 0;
 }
 
 std::string Fixed(double value, int decimals) {
@@ -51,6 +57,21 @@ void PrintPlayoutSummary(std::ostream& out, const PlayoutMeasurements& run) {
         << " us per frame; process " << Fixed(100.0 * ProcessShare(run), 2) << " % of one core ("
         << run.playoutThreads << " playout threads; over the last " << Fixed(run.cpuSeconds, 1)
         << " s, " << run.cpuFrames << " frames)\n";
+    out << "  worker " << Fixed(100.0 * CoreShare(run.workerCpuNs, run), 2)
+        << " % of one core: inside the output's calls "
+        << Fixed(UsPerFrame(run.insideOutputNs, run.cpuFrames), 1) << " us per frame (video puts "
+        << Fixed(UsPerFrame(run.insideVideoPutsNs, run.cpuFrames), 1) << ", audio "
+        << Fixed(UsPerFrame(run.insideAudioPutsNs, run.cpuFrames), 1) << ", VBI "
+        << Fixed(UsPerFrame(run.insideVbiPutsNs, run.cpuFrames), 1) << "), the program's own "
+        << Fixed(UsPerFrame(ProgramCpuNs(run), run.cpuFrames), 1) << " us per frame ("
+        << Fixed(100.0 * CoreShare(ProgramCpuNs(run), run), 2) << " % of one core)\n";
+    out << "  other processes on the machine: "
+        << (run.otherCpuNs < 0 ? std::string("not known")
+                               : Fixed(CoreShare(run.otherCpuNs, run), 2) + " cores busy on average")
+        << '\n';
+    out << "  output clock: longest gap between ticks "
+        << Fixed(static_cast<double>(run.clockLongestGapNs) / kNsPerMs, 1) << " ms (period " << Fixed(run.framePeriodNs / kNsPerMs, 1) << " ms), " << run.clockLateTicks << " of "
+        << run.clockTicks << " ticks more than half a period late\n";
     if (run.wake && run.wake->samples > 0) {
         out << "  wake-up to BeginFrame: p50 " << Fixed(run.wake->p50Us, 1) << " us, p99 "
             << Fixed(run.wake->p99Us, 1) << " us, max " << Fixed(run.wake->maxUs, 1) << " us over "
@@ -78,7 +99,14 @@ void PrintPlayoutResult(std::ostream& out, const PlayoutMeasurements& run) {
         << " wake_p50_us=" << wakeField(wake ? run.wake->p50Us : 0.0)
         << " wake_p99_us=" << wakeField(wake ? run.wake->p99Us : 0.0)
         << " wake_max_us=" << wakeField(wake ? run.wake->maxUs : 0.0)
-        << " wake_samples=" << (wake ? run.wake->samples : 0) << '\n';
+        << " wake_samples=" << (wake ? run.wake->samples : 0)
+        << " worker_cpu_share=" << Fixed(CoreShare(run.workerCpuNs, run), 4)
+        << " worker_in_output_us_per_frame=" << Fixed(UsPerFrame(run.insideOutputNs, run.cpuFrames), 1)
+        << " program_cpu_us_per_frame=" << Fixed(UsPerFrame(ProgramCpuNs(run), run.cpuFrames), 1)
+        << " program_cpu_share=" << Fixed(CoreShare(ProgramCpuNs(run), run), 4)
+        << " clock_gap_max_us=" << Fixed(static_cast<double>(run.clockLongestGapNs) / kNsPerUs, 1)
+        << " clock_late_ticks=" << run.clockLateTicks << " other_load_cores="
+        << (run.otherCpuNs < 0 ? std::string("na") : Fixed(CoreShare(run.otherCpuNs, run), 2)) << '\n';
 }
 
 }  // namespace kestrum::bench

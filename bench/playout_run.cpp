@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/clock_gaps.h"
+#include "bench/output_call_time.h"
 #include "bench/played_gaps.h"
 #include "bench/playout_scope.h"
 #include "bench/thread_cpu.h"
@@ -75,6 +77,7 @@ struct CpuSnapshot {
     std::int64_t processNs = 0;
     std::int64_t workerNs = 0;
     std::int64_t outputNs = 0;
+    std::int64_t machineNs = 0;  // every processor, -1 when not known
     std::uint64_t framesTaken = 0;
 };
 
@@ -85,6 +88,7 @@ CpuSnapshot TakeSnapshot(std::optional<ThreadId> worker, const std::vector<Threa
     snapshot.processNs = ProcessCpuNs();
     snapshot.workerNs = worker ? std::max<std::int64_t>(ThreadCpuNs(*worker), 0) : 0;
     snapshot.outputNs = CpuOf(outputThreads);
+    snapshot.machineNs = MachineBusyNs();
     snapshot.framesTaken = output.Stats().framesCommitted;
     return snapshot;
 }
@@ -104,6 +108,7 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
         entry->audio.channels = *options.channels;
     }
     const std::int32_t channels = entry->audio.channels;
+    const double frameRate = entry->video.frameRate;
 
     ComRuntime com;
     VirtualOutputSetup setup(std::move(*entry));
@@ -145,6 +150,8 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
 
     PlayedGaps gaps;
     WakeLatencyLog wake;
+    OutputCallTime callTime;
+    ClockGaps clock;
     std::optional<ShownCounts> countsAt1s;
     std::optional<CpuSnapshot> cpuAt1s;
     const auto runNs = static_cast<std::int64_t>(options.seconds * kNsPerSecond);
@@ -162,6 +169,8 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
         if (nowNs >= nextCollectNs) {
             gaps.Collect(output);
             wake.Collect(output);
+            callTime.Collect(output);
+            clock.Collect(output);
             nextCollectNs = nowNs + kCollectNs;
         }
     }
@@ -177,11 +186,31 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
     result.workerCpuNs = atEnd.workerNs - from.workerNs;
     result.outputCpuNs = atEnd.outputNs - from.outputNs;
     result.processCpuNs = atEnd.processNs - from.processNs;
+    if (atEnd.machineNs >= 0 && from.machineNs >= 0) {
+        // The kernel counts in clock ticks: a small negative is rounding.
+        result.otherCpuNs = std::max<std::int64_t>(atEnd.machineNs - from.machineNs - result.processCpuNs, 0);
+    }
     dialog->StopPlayout();
     kestrum_ui::UiSession::ProcessEvents();
 
     gaps.Collect(output);
     wake.Collect(output);
+    callTime.Collect(output);
+    clock.Collect(output);
+    result.framePeriodNs = frameRate > 0.0 ? kNsPerSecond / frameRate : 0.0;
+    const ClockRegularity regularity = clock.Regularity(result.framePeriodNs, from.timeNs);
+    result.clockLongestGapNs = regularity.longestGapNs;
+    result.clockLateTicks = regularity.lateTicks;
+    result.clockTicks = regularity.ticks;
+    result.insideOutputNs = callTime.InsideNs(from.timeNs, atEnd.timeNs);
+    const auto byOperation = callTime.InsideNsByOperation(from.timeNs, atEnd.timeNs);
+    const auto inside = [&](vo::Operation operation) {
+        const auto found = byOperation.find(operation);
+        return found == byOperation.end() ? std::int64_t{0} : found->second;
+    };
+    result.insideVideoPutsNs = inside(vo::Operation::kPutVideoFrame) + inside(vo::Operation::kPutVideoField);
+    result.insideAudioPutsNs = inside(vo::Operation::kPutAudio);
+    result.insideVbiPutsNs = inside(vo::Operation::kPutVbiLine);
     const vo::Statistics stats = output.Stats();
     result.sent = stats.framesCommitted;
     result.drops = dialog->m_dropCount;

@@ -39,7 +39,22 @@ struct PlayoutMeasurements {
     std::int64_t workerCpuNs = 0;      // the worker thread
     std::int64_t outputCpuNs = 0;      // the output's own threads (its clock)
     std::int64_t processCpuNs = 0;     // the whole process
+    std::int64_t otherCpuNs = -1;      // the rest of the machine; -1: not known
+    // Wall-clock time the worker spent inside the output's calls in the
+    // window, in all and in the put calls by kind; the worker's CPU time
+    // less this is the program's own share.
+    std::int64_t insideOutputNs = 0;
+    std::int64_t insideVideoPutsNs = 0;
+    std::int64_t insideAudioPutsNs = 0;
+    std::int64_t insideVbiPutsNs = 0;
     std::size_t playoutThreads = 0;    // threads the start created
+
+    // The output's clock over the CPU window: a late clock means the
+    // machine held the whole process up.
+    double framePeriodNs = 0.0;
+    std::int64_t clockLongestGapNs = 0;
+    std::uint64_t clockLateTicks = 0;
+    std::uint64_t clockTicks = 0;
 
     // Wake-up latency; empty when the output records no times.
     std::optional<LatencySummary> wake;

@@ -96,6 +96,28 @@ std::int64_t ThreadCpuNs(ThreadId thread) {
     return scheduled >= 0 ? scheduled : TickedNs(thread);
 }
 
+std::int64_t MachineBusyNs() {
+    // "cpu  user nice system idle iowait irq softirq steal ..."
+    std::ifstream in("/proc/stat");
+    std::string label;
+    if (!(in >> label) || label != "cpu") {
+        return -1;
+    }
+    std::int64_t busyTicks = 0;
+    for (int field = 0; field < 8; ++field) {
+        std::int64_t ticks = 0;
+        if (!(in >> ticks)) {
+            return -1;
+        }
+        const bool idle = field == 3 || field == 4;
+        if (!idle) {
+            busyTicks += ticks;
+        }
+    }
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    return ticksPerSecond > 0 ? busyTicks * (kNsPerSecond / ticksPerSecond) : -1;
+}
+
 std::int64_t ProcessCpuNs() {
     timespec now{};
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0) {

@@ -22,4 +22,9 @@ std::int64_t ThreadCpuNs(ThreadId thread);
 // CPU time of the whole process (all threads, ended ones included).
 std::int64_t ProcessCpuNs();
 
+// CPU time every processor of the machine has spent busy (anything but idle
+// and waiting for I/O) since boot, from /proc/stat, in clock ticks turned
+// into nanoseconds; -1 when it cannot be read.
+std::int64_t MachineBusyNs();
+
 }  // namespace kestrum::bench

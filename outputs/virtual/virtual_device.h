@@ -185,6 +185,17 @@ struct CallRecord {
     std::uint32_t channelMask = 0;
     HRESULT result = S_OK;
     std::uint64_t outputPosition = 0;  // the output's position when the call came
+    // When the call came and how long it took up to its record (copies and
+    // checks of a put included), on the monotonic clock of
+    // platform/kernel/clock.h (MonotonicNowNs).
+    std::int64_t timeNs = 0;
+    std::int64_t durationNs = 0;
+};
+
+// One tick of an output's clock, real or stepped (a jump is one tick).
+struct TickRecord {
+    std::uint64_t position = 0;  // the position the tick moved to
+    std::int64_t signalNs = 0;   // MonotonicNowNs just before the frame event was signalled
 };
 
 // Calls on the list object (the records are not opened outputs).
@@ -331,6 +342,7 @@ public:
     Statistics Stats() const;
     std::vector<CallRecord> Calls() const;  // the last 65536 at most
     void ClearCalls();
+    std::vector<TickRecord> Ticks() const;  // the last 65536 at most, oldest first
     std::vector<PlayedFrame> PlayedFrames() const;  // the last 8192 at most
     std::vector<AncPacketRecord> Packets() const;   // played ones, the last 4096 at most
     std::vector<std::uint64_t> QueuedPositions() const;  // committed and not yet played

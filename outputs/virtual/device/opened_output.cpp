@@ -41,6 +41,8 @@ void OpenedOutput::ClearCalls() {
     if (core_) core_->ClearCalls();
 }
 
+std::vector<TickRecord> OpenedOutput::Ticks() const { return core_ ? core_->Ticks() : std::vector<TickRecord>{}; }
+
 std::vector<PlayedFrame> OpenedOutput::PlayedFrames() const {
     return core_ ? core_->PlayedFrames() : std::vector<PlayedFrame>{};
 }

@@ -8,6 +8,7 @@
 #include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/output_core.h"
 #include "outputs/virtual/format/format_math.h"
+#include "platform/kernel/clock.h"
 
 namespace kestrum::virtual_output {
 namespace {
@@ -15,17 +16,22 @@ namespace {
 // A slice longer than this many seconds of audio is refused.
 constexpr std::int64_t kMaxSliceSeconds = 2;
 
-CallRecord Call(Operation operation, HRESULT result, std::uint64_t outputPosition) {
+// The record of a call that came at `startNs`; made at the end of the call,
+// which is what its duration counts up to.
+CallRecord Call(Operation operation, HRESULT result, std::uint64_t outputPosition, std::int64_t startNs) {
     CallRecord call;
     call.operation = operation;
     call.result = result;
     call.outputPosition = outputPosition;
+    call.timeNs = startNs;
+    call.durationNs = MonotonicNowNs() - startNs;
     return call;
 }
 
 }  // namespace
 
 HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
+    const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
     if (FaultActive(FaultPoint::kQueryPixelFormat)) {
         result = E_FAIL;
@@ -35,13 +41,14 @@ HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alterna
         *format = entry_.offers16Bit ? kVideoFormat16Bit : kVideoFormat8Bit422;
     }
     std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kQueryPixelFormat, result, position_);
+    CallRecord call = Call(Operation::kQueryPixelFormat, result, position_, startNs);
     if (SUCCEEDED(result)) call.format = *format;
     Log(call);
     return result;
 }
 
 HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t reserved) {
+    const std::int64_t startNs = MonotonicNowNs();
     std::lock_guard fill(fillMutex_);
     bool wantCopies = false;
     {
@@ -66,7 +73,7 @@ HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t reserved) {
             ++stats_.refusals;
         }
         wantCopies = result == S_OK && capture_ && capture_->Wants();
-        CallRecord call = Call(Operation::kBeginFrame, result, position_);
+        CallRecord call = Call(Operation::kBeginFrame, result, position_, startNs);
         call.position = position;
         call.reserved = reserved;
         Log(call);
@@ -109,11 +116,12 @@ void OutputCore::TakePicture(const std::uint8_t* data, std::int32_t size, std::i
 
 HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
                                   std::int32_t format) {
+    const std::int64_t startNs = MonotonicNowNs();
     std::lock_guard fill(fillMutex_);
     const HRESULT result = CheckPicture(data, size, pitch, format, false, 0);
     if (SUCCEEDED(result)) TakePicture(data, size, pitch, format, 0);
     std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutVideoFrame, result, position_);
+    CallRecord call = Call(Operation::kPutVideoFrame, result, position_, startNs);
     call.size = size;
     call.pitch = pitch;
     call.format = format;
@@ -124,6 +132,7 @@ HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, s
 
 HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
                                   std::int32_t format, std::int32_t field) {
+    const std::int64_t startNs = MonotonicNowNs();
     std::lock_guard fill(fillMutex_);
     const HRESULT result = CheckPicture(data, size, pitch, format, true, field);
     if (SUCCEEDED(result)) {
@@ -131,7 +140,7 @@ HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, s
         if (filling_.firstFieldSent < 0) filling_.firstFieldSent = field;
     }
     std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutVideoField, result, position_);
+    CallRecord call = Call(Operation::kPutVideoField, result, position_, startNs);
     call.size = size;
     call.pitch = pitch;
     call.format = format;
@@ -159,6 +168,7 @@ HRESULT OutputCore::CheckAudio(const std::uint8_t* data, std::int32_t size, std:
 
 HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved,
                              std::uint32_t channelMask) {
+    const std::int64_t startNs = MonotonicNowNs();
     std::lock_guard fill(fillMutex_);
     const HRESULT result = CheckAudio(data, size, channelMask);
     if (SUCCEEDED(result)) {
@@ -169,7 +179,7 @@ HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::i
         if (copyForCapture_ && size > 0) filling_.audio.insert(filling_.audio.end(), data, data + size);
     }
     std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutAudio, result, position_);
+    CallRecord call = Call(Operation::kPutAudio, result, position_, startNs);
     call.size = size;
     call.reserved = reserved;
     call.channelMask = channelMask;
@@ -195,6 +205,7 @@ HRESULT OutputCore::CheckVbiLine(const std::uint8_t* data, std::int32_t size, st
 
 HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                                std::int32_t field) {
+    const std::int64_t startNs = MonotonicNowNs();
     std::lock_guard fill(fillMutex_);
     const HRESULT result = CheckVbiLine(data, size, format, line, field);
     if (SUCCEEDED(result)) {
@@ -205,7 +216,7 @@ HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std:
             ++filling_.vbiLinesWithoutPacket;
     }
     std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutVbiLine, result, position_);
+    CallRecord call = Call(Operation::kPutVbiLine, result, position_, startNs);
     call.size = size;
     call.format = format;
     call.line = line;
@@ -216,6 +227,7 @@ HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std:
 }
 
 HRESULT OutputCore::EndFrame() {
+    const std::int64_t startNs = MonotonicNowNs();
     std::lock_guard fill(fillMutex_);
     const bool wasOpen = frameOpen_;
     frameOpen_ = false;
@@ -235,13 +247,14 @@ HRESULT OutputCore::EndFrame() {
         queue_.Commit(filling_);
         ++stats_.framesCommitted;
     }
-    CallRecord call = Call(Operation::kEndFrame, result, position_);
+    CallRecord call = Call(Operation::kEndFrame, result, position_, startNs);
     call.position = framePosition;
     Log(call);
     return result;
 }
 
 HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved) {
+    const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
     const bool fails = FaultActive(FaultPoint::kGetPosition);
     std::lock_guard lock(stateMutex_);
@@ -253,13 +266,14 @@ HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved)
         *position = position_;
         if (reserved) *reserved = 0;
     }
-    CallRecord call = Call(Operation::kGetPosition, result, position_);
+    CallRecord call = Call(Operation::kGetPosition, result, position_, startNs);
     if (SUCCEEDED(result)) call.position = position_;
     Log(call);
     return result;
 }
 
 HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
+    const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
     if (FaultActive(FaultPoint::kGetVideoFormat))
         result = E_FAIL;
@@ -268,11 +282,12 @@ HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
     else
         *format = entry_.video;
     std::lock_guard lock(stateMutex_);
-    Log(Call(Operation::kGetVideoFormat, result, position_));
+    Log(Call(Operation::kGetVideoFormat, result, position_, startNs));
     return result;
 }
 
 HRESULT OutputCore::GetAudioFormat(AudioFormat* format) {
+    const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
     if (FaultActive(FaultPoint::kGetAudioFormat))
         result = E_FAIL;
@@ -281,12 +296,13 @@ HRESULT OutputCore::GetAudioFormat(AudioFormat* format) {
     else
         *format = entry_.audio;
     std::lock_guard lock(stateMutex_);
-    Log(Call(Operation::kGetAudioFormat, result, position_));
+    Log(Call(Operation::kGetAudioFormat, result, position_, startNs));
     return result;
 }
 
 HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
                                  std::int32_t* tenBit) {
+    const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
     if (FaultActive(FaultPoint::kGetVbiFormat)) {
         result = E_FAIL;
@@ -299,7 +315,7 @@ HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines,
         *tenBit = entry_.vbiTenBit;
     }
     std::lock_guard lock(stateMutex_);
-    Log(Call(Operation::kGetVbiFormat, result, position_));
+    Log(Call(Operation::kGetVbiFormat, result, position_, startNs));
     return result;
 }
 

@@ -17,6 +17,18 @@ std::u16string EventNameFor(const OutputEntry& entry, std::int32_t listIndex, st
     return std::u16string(name.begin(), name.end());
 }
 
+// A log's records, copied out of the lock: a reader holds the clock up for
+// no longer than it takes to copy one chunk.
+template <typename Log>
+auto CopyOut(std::mutex& mutex, const Log& log) {
+    typename Log::Snapshot snapshot;
+    {
+        std::lock_guard lock(mutex);
+        snapshot = log.Take();
+    }
+    return Log::Flatten(snapshot);
+}
+
 }  // namespace
 
 OutputCore::OutputCore(const OutputEntry& entry, std::int32_t listIndex, std::uint64_t serial,
@@ -124,23 +136,24 @@ Statistics OutputCore::Stats() const {
 }
 
 std::vector<CallRecord> OutputCore::Calls() const {
-    std::lock_guard lock(stateMutex_);
-    return {calls_.begin(), calls_.end()};
+    return CopyOut(stateMutex_, calls_);
 }
 
 void OutputCore::ClearCalls() {
     std::lock_guard lock(stateMutex_);
-    calls_.clear();
+    calls_.Clear();
+}
+
+std::vector<TickRecord> OutputCore::Ticks() const {
+    return CopyOut(stateMutex_, ticks_);
 }
 
 std::vector<PlayedFrame> OutputCore::PlayedFrames() const {
-    std::lock_guard lock(stateMutex_);
-    return {played_.begin(), played_.end()};
+    return CopyOut(stateMutex_, played_);
 }
 
 std::vector<AncPacketRecord> OutputCore::Packets() const {
-    std::lock_guard lock(stateMutex_);
-    return {packets_.begin(), packets_.end()};
+    return CopyOut(stateMutex_, packets_);
 }
 
 std::vector<std::uint64_t> OutputCore::QueuedPositions() const {
@@ -148,9 +161,6 @@ std::vector<std::uint64_t> OutputCore::QueuedPositions() const {
     return queue_.CommittedPositions();
 }
 
-void OutputCore::Log(const CallRecord& call) {
-    if (calls_.size() == kMaxCalls) calls_.pop_front();
-    calls_.push_back(call);
-}
+void OutputCore::Log(const CallRecord& call) { calls_.Append(call); }
 
 }  // namespace kestrum::virtual_output

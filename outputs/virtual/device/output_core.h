@@ -1,18 +1,17 @@
 // One opened output: its position and clock, the queue of frames ahead of it,
-// the frame being filled, what the checks saw and the call log. The COM object
-// (com/video_output.h) forwards every call here; the control API holds it by
-// the same shared pointer.
+// the frame being filled, what the checks saw and the logs of calls and
+// ticks. The COM object (com/video_output.h) forwards every call here; the
+// control API holds it by the same shared pointer.
 //
 // Locks: fillMutex_ serialises the caller's frame calls (BeginFrame, the puts,
 // EndFrame) and guards the frame being filled, so a put's checks of its data
 // run without holding the state; stateMutex_ guards everything the clock
 // touches and is held only briefly. Order: fillMutex_, then stateMutex_, then
 // the registry's own lock. The clock takes stateMutex_ alone and never waits
-// for the caller.
+// for the caller; readers of the logs hold it only to copy a chunk of each.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +23,7 @@
 #include "outputs/virtual/checks/wipe_sequence.h"
 #include "outputs/virtual/clock/real_clock.h"
 #include "outputs/virtual/clock/tick_target.h"
+#include "outputs/virtual/device/record_log.h"
 #include "outputs/virtual/queue/frame_queue.h"
 #include "outputs/virtual/virtual_device.h"
 #include "platform/kernel/event.h"
@@ -42,6 +42,7 @@ struct CoreSettings {
 class OutputCore final : public TickTarget {
 public:
     static constexpr std::size_t kMaxCalls = 65536;
+    static constexpr std::size_t kMaxTicks = 65536;
     static constexpr std::size_t kMaxPlayedFrames = 8192;
     static constexpr std::size_t kMaxPackets = 4096;
 
@@ -91,6 +92,7 @@ public:
     Statistics Stats() const;
     std::vector<CallRecord> Calls() const;
     void ClearCalls();
+    std::vector<TickRecord> Ticks() const;
     std::vector<PlayedFrame> PlayedFrames() const;
     std::vector<AncPacketRecord> Packets() const;
     std::vector<std::uint64_t> QueuedPositions() const;
@@ -134,9 +136,10 @@ private:
     Statistics stats_;
     WipeSequence wipeSequence_;
     ToneSequence toneSequence_;
-    std::deque<CallRecord> calls_;
-    std::deque<PlayedFrame> played_;
-    std::deque<AncPacketRecord> packets_;
+    RecordLog<CallRecord, kMaxCalls> calls_;
+    RecordLog<TickRecord, kMaxTicks> ticks_;
+    RecordLog<PlayedFrame, kMaxPlayedFrames> played_;
+    RecordLog<AncPacketRecord, kMaxPackets> packets_;
     UniqueHandle event_;
     std::shared_ptr<CaptureSession> capture_;
 

@@ -6,6 +6,7 @@
 
 #include "outputs/virtual/device/output_core.h"
 #include "outputs/virtual/format/format_math.h"
+#include "platform/kernel/clock.h"
 
 namespace kestrum::virtual_output {
 
@@ -36,7 +37,11 @@ void OutputCore::TickLocked() {
         // as played, and the clock goes on.
     }
     if (frame) queue_.Release(*frame);
+    // The time is taken right before the signal, and the record written
+    // after it, so that whoever waits on the event wakes as early as it can.
+    const std::int64_t signalNs = MonotonicNowNs();
     if (event_) SetEvent(event_.Get());
+    ticks_.Append(TickRecord{position_, signalNs});
 }
 
 void OutputCore::Play(QueuedFrame& frame) {
@@ -51,13 +56,11 @@ void OutputCore::Play(QueuedFrame& frame) {
         packet.position = frame.position;
         ++stats_.packets;
         if (packet.Valid()) ++stats_.packetsValid;
-        if (packets_.size() == kMaxPackets) packets_.pop_front();
-        packets_.push_back(packet);
+        packets_.Append(packet);
     }
     stats_.vbiLinesWithoutPacket += frame.vbiLinesWithoutPacket;
 
-    if (played_.size() == kMaxPlayedFrames) played_.pop_front();
-    played_.push_back(played);
+    played_.Append(played);
 }
 
 void OutputCore::PlayPictures(const QueuedFrame& frame, PlayedFrame& played) {
