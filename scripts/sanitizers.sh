@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the suites under the sanitizers: all of them under
-# AddressSanitizer with UndefinedBehaviorSanitizer, the ones without the
-# dialog under ThreadSanitizer.
+# Builds and runs every suite under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer (Qt's own event
+# hand-off, which it cannot see, is suppressed in tests/tsan-qt.supp).
 #   sanitizers.sh [asan-ubsan] [tsan]   (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
