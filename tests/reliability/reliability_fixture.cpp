@@ -90,11 +90,7 @@ int EnvironmentCount(const char* name, int fallback) {
 
 void ReliabilityTest::BeginStepped(std::vector<vo::OutputEntry> entries, int delayIndex, std::uint64_t position,
                                    std::int64_t counterStart) {
-    vo::Settings settings = vo::CurrentSettings();
-    settings.clock = vo::ClockKind::kStepped;
-    settings.startPosition = position;
-    settings.quiet = true;
-    vo::SetSettings(settings);
+    UseSteppedClockFrom(position);
     OpenDialog(std::move(entries));
     dialog_->m_delayCombo.SetCurSel(delayIndex);
     ASSERT_EQ(dialog_->PreparePlayout(), 0);

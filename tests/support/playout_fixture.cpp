@@ -16,12 +16,16 @@ void PlayoutTest::TearDown() {
     WorkerThread::FailStartsForTesting(false);
 }
 
-void PlayoutTest::Prepare(std::vector<vo::OutputEntry> entries, std::uint64_t position) {
+void PlayoutTest::UseSteppedClockFrom(std::uint64_t position) {
     vo::Settings settings = vo::CurrentSettings();
     settings.clock = vo::ClockKind::kStepped;
     settings.startPosition = position;
     settings.quiet = true;
     vo::SetSettings(settings);
+}
+
+void PlayoutTest::Prepare(std::vector<vo::OutputEntry> entries, std::uint64_t position) {
+    UseSteppedClockFrom(position);
     OpenDialog(std::move(entries));
     ASSERT_EQ(dialog_->PreparePlayout(), 0);
     output_ = vo::LatestOutput();

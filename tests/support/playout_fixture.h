@@ -16,6 +16,8 @@ class PlayoutTest : public KestrumDialogTest {
 protected:
     void TearDown() override;
 
+    // Outputs opened from now on run a stepped clock from `position`.
+    static void UseSteppedClockFrom(std::uint64_t position);
     // Stepped clock from `position`; everything but the worker is started.
     void Prepare(std::vector<vo::OutputEntry> entries, std::uint64_t position = 1000);
 

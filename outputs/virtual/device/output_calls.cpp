@@ -272,32 +272,27 @@ HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved)
     return result;
 }
 
-HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
+template <class Record>
+HRESULT OutputCore::QueryRecord(FaultPoint fault, Operation operation, const Record& record, Record* out) {
     const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
-    if (FaultActive(FaultPoint::kGetVideoFormat))
+    if (FaultActive(fault))
         result = E_FAIL;
-    else if (!format)
+    else if (!out)
         result = E_POINTER;
     else
-        *format = entry_.video;
+        *out = record;
     std::lock_guard lock(stateMutex_);
-    Log(Call(Operation::kGetVideoFormat, result, position_, startNs));
+    Log(Call(operation, result, position_, startNs));
     return result;
 }
 
+HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
+    return QueryRecord(FaultPoint::kGetVideoFormat, Operation::kGetVideoFormat, entry_.video, format);
+}
+
 HRESULT OutputCore::GetAudioFormat(AudioFormat* format) {
-    const std::int64_t startNs = MonotonicNowNs();
-    HRESULT result = S_OK;
-    if (FaultActive(FaultPoint::kGetAudioFormat))
-        result = E_FAIL;
-    else if (!format)
-        result = E_POINTER;
-    else
-        *format = entry_.audio;
-    std::lock_guard lock(stateMutex_);
-    Log(Call(Operation::kGetAudioFormat, result, position_, startNs));
-    return result;
+    return QueryRecord(FaultPoint::kGetAudioFormat, Operation::kGetAudioFormat, entry_.audio, format);
 }
 
 HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,

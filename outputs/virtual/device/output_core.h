@@ -23,6 +23,7 @@
 #include "outputs/virtual/checks/wipe_sequence.h"
 #include "outputs/virtual/clock/real_clock.h"
 #include "outputs/virtual/clock/tick_target.h"
+#include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/record_log.h"
 #include "outputs/virtual/queue/frame_queue.h"
 #include "outputs/virtual/virtual_device.h"
@@ -106,6 +107,10 @@ private:
     HRESULT CheckAudio(const std::uint8_t* data, std::int32_t size, std::uint32_t channelMask) const;
     HRESULT CheckVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                          std::int32_t field) const;
+
+    // The record queries: a copy of the entry's record unless a fault fails them.
+    template <class Record>
+    HRESULT QueryRecord(FaultPoint fault, Operation operation, const Record& record, Record* out);
 
     // State (stateMutex_ held).
     void Log(const CallRecord& call);
