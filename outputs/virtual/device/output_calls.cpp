@@ -114,33 +114,17 @@ void OutputCore::TakePicture(const std::uint8_t* data, std::int32_t size, std::i
         picture.pixels.clear();
 }
 
-HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
-                                  std::int32_t format) {
+HRESULT OutputCore::PutPicture(Operation operation, const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                               std::int32_t format, bool fieldCall, std::int32_t field) {
     const std::int64_t startNs = MonotonicNowNs();
     std::lock_guard fill(fillMutex_);
-    const HRESULT result = CheckPicture(data, size, pitch, format, false, 0);
-    if (SUCCEEDED(result)) TakePicture(data, size, pitch, format, 0);
-    std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutVideoFrame, result, position_, startNs);
-    call.size = size;
-    call.pitch = pitch;
-    call.format = format;
-    Log(call);
-    CountPut(result);
-    return result;
-}
-
-HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
-                                  std::int32_t format, std::int32_t field) {
-    const std::int64_t startNs = MonotonicNowNs();
-    std::lock_guard fill(fillMutex_);
-    const HRESULT result = CheckPicture(data, size, pitch, format, true, field);
+    const HRESULT result = CheckPicture(data, size, pitch, format, fieldCall, field);
     if (SUCCEEDED(result)) {
         TakePicture(data, size, pitch, format, field);
-        if (filling_.firstFieldSent < 0) filling_.firstFieldSent = field;
+        if (fieldCall && filling_.firstFieldSent < 0) filling_.firstFieldSent = field;
     }
     std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutVideoField, result, position_, startNs);
+    CallRecord call = Call(operation, result, position_, startNs);
     call.size = size;
     call.pitch = pitch;
     call.format = format;
@@ -148,6 +132,16 @@ HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, s
     Log(call);
     CountPut(result);
     return result;
+}
+
+HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                                  std::int32_t format) {
+    return PutPicture(Operation::kPutVideoFrame, data, size, pitch, format, false, 0);
+}
+
+HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                                  std::int32_t format, std::int32_t field) {
+    return PutPicture(Operation::kPutVideoField, data, size, pitch, format, true, field);
 }
 
 HRESULT OutputCore::CheckAudio(const std::uint8_t* data, std::int32_t size, std::uint32_t channelMask) const {

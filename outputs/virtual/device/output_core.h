@@ -104,6 +104,9 @@ private:
                          bool fieldCall, std::int32_t field) const;
     void TakePicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
                      std::int32_t slot);
+    // A whole frame (slot 0) or one field (slot = field); takes both locks itself.
+    HRESULT PutPicture(Operation operation, const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                       std::int32_t format, bool fieldCall, std::int32_t field);
     HRESULT CheckAudio(const std::uint8_t* data, std::int32_t size, std::uint32_t channelMask) const;
     HRESULT CheckVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                          std::int32_t field) const;
