@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -10,8 +11,35 @@
 
 namespace kestrum_ui {
 
+namespace {
+
+bool IsSystemMenuKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return key.key() == Qt::Key_Space && modifiers == Qt::AltModifier;
+}
+
+}  // namespace
+
 DialogWidget::DialogWidget(CDialog& owner, QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags), owner_(&owner) {}
+    : QDialog(parent, flags), owner_(&owner) {
+    // The focused control would take Alt+Space first (a button presses
+    // itself, a combo box opens its list); the system menu's key has to
+    // override them, so it is caught before any widget sees it. The filter
+    // goes with this widget.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (owner_ && event->type() == QEvent::KeyPress) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        // Only keys meant for this dialog's own window, not for a box it opened.
+        if (target && target->window() == this && IsSystemMenuKey(*static_cast<QKeyEvent*>(event))) {
+            ShowSystemMenu(*owner_, *this, mapToGlobal(QPoint(0, 0)));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void DialogWidget::Send(UINT message, WPARAM w) {
     if (owner_) owner_->SendMessage(message, w, 0);
@@ -40,10 +68,6 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
     }
     if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         reject();
-        return;
-    }
-    if (key == Qt::Key_Space && modifiers == Qt::AltModifier) {
-        ShowSystemMenu(*owner_, *this, mapToGlobal(QPoint(0, 0)));
         return;
     }
     if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {

@@ -1,6 +1,7 @@
 // The toolkit window of a CDialog. Every way the user ends it (Enter,
 // Escape, the close box) becomes a message to the CDialog, so the dialog's
-// OnOK and OnCancel decide.
+// OnOK and OnCancel decide. Alt+Space opens the system menu whichever
+// control has the focus.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +23,7 @@ public:
     void reject() override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -14,9 +14,15 @@ public:
     UiSession(const UiSession&) = delete;
     UiSession& operator=(const UiSession&) = delete;
 
-    // True when a display can be reached (or an explicit platform is chosen);
-    // otherwise *reason says what is missing.
+    // True when the display the environment names can be opened (or a
+    // platform that needs none is chosen); otherwise *reason says what is
+    // missing or could not be opened.
     static bool DisplayAvailable(std::string* reason);
+
+    // From now on SIGINT and SIGTERM close every window as its close box
+    // would, so the program finishes its work before it exits; a second
+    // signal ends it at once. 0 on success.
+    int CloseWindowsOnTerminationSignals();
 
     // Runs the message loop until the last window closes.
     static int RunMessageLoop();

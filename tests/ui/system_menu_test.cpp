@@ -1,7 +1,10 @@
 // The system menu: the platform's entries, the program's additions, and the
 // commands its entries send.
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
+#include <QTimer>
 #include <memory>
 
 #include "platform/ui/dialog_impl_qt.h"
@@ -85,6 +88,43 @@ TEST_F(SystemMenuTest, ShownMenuSendsTheChosenEntryAsSystemCommand) {
     kestrum_ui::UiSession::ProcessEvents();
     EXPECT_EQ(dialog_.calls.back(), "OnSysCommand 16");
     EXPECT_FALSE(dialog_.HasEnded());
+}
+
+// Alt+Space opens the system menu whichever control has the focus: the
+// focused control must not take the key first (a button would press itself,
+// a combo box would open its list).
+TEST_F(SystemMenuTest, AltSpaceOpensTheSystemMenuWhateverHasTheFocus) {
+    struct Case {
+        const char* label;
+        CWnd* focused;
+    } const cases[] = {
+        {"the dialog", &dialog_},
+        {"a push button", dialog_.GetDlgItem(kGoId)},
+        {"a combo box", &dialog_.m_combo},
+        {"a check box", &dialog_.m_autoCheck},
+    };
+    dialog_.m_combo.AddString(u"one");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialog_.calls.clear();
+        const int autoCheck = dialog_.m_autoCheck.GetCheck();
+        QString shownMenu;
+        // The menu runs its own loop; close it as soon as it is up.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                if (auto* menu = qobject_cast<QMenu*>(popup)) shownMenu = menu->actions().value(0)->text();
+                popup->close();
+            }
+        });
+        PressKey(*c.focused, Qt::Key_Space, Qt::AltModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::AltModifier);
+        QApplication::sendEvent(WidgetOf(*c.focused), &release);
+        EXPECT_EQ(shownMenu, "&Move");
+        kestrum_ui::UiSession::ProcessEvents();
+        EXPECT_EQ(dialog_.calls, std::vector<std::string>{}) << "the key reached the control";
+        EXPECT_EQ(dialog_.m_autoCheck.GetCheck(), autoCheck);
+        EXPECT_FALSE(qobject_cast<QComboBox*>(WidgetOf(dialog_.m_combo))->view()->isVisible());
+    }
 }
 
 }  // namespace
