@@ -16,6 +16,11 @@ void GetSystemTimePreciseAsFileTime(FILETIME* time);
 // The same reading as one 64-bit count of 100-ns ticks since 1601.
 std::uint64_t PreciseUtcTicks();
 
+// Makes both UTC readings above come from `ticks` instead of the system
+// clock, so a test gets the same keep-alive times on every run; nullptr
+// restores the system clock. Safe to call while other threads read the clock.
+void SetUtcClockForTesting(std::uint64_t (*ticks)());
+
 // Ticks between 1601-01-01 and 1970-01-01.
 inline constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ull;
 

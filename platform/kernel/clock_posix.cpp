@@ -2,12 +2,21 @@
 // seconds since 1970 in UTC, so the local time zone never enters.
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/kernel/clock.h"
 
+namespace {
+// A test's stand-in for the system clock; null almost always.
+std::atomic<std::uint64_t (*)()> utcClockForTesting{nullptr};
+}  // namespace
+
+void SetUtcClockForTesting(std::uint64_t (*ticks)()) { utcClockForTesting.store(ticks); }
+
 std::uint64_t PreciseUtcTicks() {
+    if (const auto injected = utcClockForTesting.load(std::memory_order_acquire)) return injected();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 10'000'000ull + static_cast<std::uint64_t>(now.tv_nsec) / 100u +
