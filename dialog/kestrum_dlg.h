@@ -11,6 +11,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/kernel/event.h"
+#include "platform/kernel/memory_lock.h"
 #include "platform/kernel/thread.h"
 #include "platform/ui/dialog_framework.h"
 #include "playout/output_library.h"
@@ -99,4 +100,18 @@ public:
     WorkerThread m_worker;
     std::atomic<bool> m_stop;
     std::int32_t m_delayFrames;
+    // Frames in a row the output did not take (EndFrame answered 1). Past the
+    // delay in frames the worker rests between tries instead of resending at
+    // once.
+    std::int32_t m_notTakenRun = 0;
+    // Rests the worker took for that reason in this playout; written by the
+    // worker, read once it has ended.
+    std::uint64_t m_notTakenRests = 0;
+    // What the worker got when it asked for playout priority; written by the
+    // worker as it starts, read once it has ended.
+    ThreadPriorityGrant m_workerPriority;
+    // The picture and tone buffers kept resident while a playout runs, where
+    // the system allows it. Declared after the buffers, so they let go first.
+    ResidentMemory m_videoBufferResident;
+    ResidentMemory m_toneBufferResident;
 };

@@ -87,8 +87,12 @@ std::int32_t CKestrumDlg::PumpFrame() {
         }
     }
 
-    // Only an explicit "not taken" holds the frame back; it is sent again.
-    if (m_output->EndFrame() != 1) {
+    // Only an explicit "not taken" holds the frame back; it is sent again,
+    // and the run of such answers tells the worker when to rest first.
+    if (m_output->EndFrame() == 1) {
+        if (m_notTakenRun < std::numeric_limits<std::int32_t>::max()) ++m_notTakenRun;
+    } else {
+        m_notTakenRun = 0;
         ++m_nextFrame;
         m_frameCounter = AdvanceCounter(m_frameCounter, 1);
     }

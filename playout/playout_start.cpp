@@ -42,6 +42,8 @@ std::int32_t CKestrumDlg::StartPlayout() {
 std::int32_t CKestrumDlg::PreparePlayout() {
     m_dropCount = 0;
     m_warningCount = 0;
+    m_notTakenRun = 0;
+    m_notTakenRests = 0;
     m_statusText.SetWindowText(kStatusStartText);
 
     const int selection = m_outputCombo.GetCurSel();
@@ -103,8 +105,11 @@ std::int32_t CKestrumDlg::PreparePlayout() {
 
     // Cleared here so the pages are touched on this thread, before the
     // position is read, and never on the worker's first frames.
+    m_videoBufferResident.Reset();
     m_videoBuffer.reset(new (std::nothrow) std::uint8_t[bufferBytes]());
     if (!m_videoBuffer) return kOutOfMemory;
+    // Kept resident where allowed, so the worker never waits on a page fault.
+    m_videoBufferResident.Lock(m_videoBuffer.get(), bufferBytes);
 
     AudioFormat audio{};
     if (FAILED(m_output->GetAudioFormat(&audio))) return kNoAudioFormat;
@@ -114,6 +119,7 @@ std::int32_t CKestrumDlg::PreparePlayout() {
     m_channelMask = ChannelMask(audio.channels);
 
     // A format the tone cannot serve gives a playout without audio.
+    m_toneBufferResident.Reset();
     m_toneBuffer.reset();
     m_frameCounter = 0;
     if (kestrum::signal::ToneFormatUsable(audio.sampleRate, audio.channels, audio.frameRate)) {
@@ -121,6 +127,7 @@ std::int32_t CKestrumDlg::PreparePlayout() {
         m_toneBuffer.reset(new (std::nothrow) std::int16_t[samples]);
         if (!m_toneBuffer) return kOutOfMemory;
         kestrum::signal::BuildTone(m_toneBuffer.get(), audio.sampleRate, audio.channels);
+        m_toneBufferResident.Lock(m_toneBuffer.get(), samples * sizeof(std::int16_t));
     }
 
     int delayIndex = m_delayCombo.GetCurSel();

@@ -7,6 +7,8 @@ std::int32_t CKestrumDlg::StopPlayout() {
     m_worker.Join();
     m_output.Reset();
     m_vbi.Reset();
+    m_videoBufferResident.Reset();
+    m_toneBufferResident.Reset();
     m_videoBuffer.reset();
     m_toneBuffer.reset();
     m_frameEvent.Reset();

@@ -1,8 +1,17 @@
 // A joinable thread whose start is confirmed: Start returns only once the new
-// thread runs, so the caller may rely on it from then on.
+// thread runs, so the caller may rely on it from then on. Also the playout
+// priority: SCHED_FIFO where permitted, else the strongest nice value.
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -12,6 +21,7 @@
 
 namespace {
 std::atomic<bool> failStarts{false};
+std::atomic<PriorityRefusal> priorityRefusal{PriorityRefusal::kNone};
 
 // Lives on the starting thread's stack until the new thread has said it runs.
 struct StartSignal {
@@ -70,3 +80,67 @@ void WorkerThread::Join() {
 bool WorkerThread::HoldsThread() const { return state_ && state_->thread.joinable(); }
 
 void WorkerThread::FailStartsForTesting(bool fail) { failStarts.store(fail); }
+
+namespace {
+
+// The strongest nice value RLIMIT_NICE allows an unprivileged thread: a
+// limit of r permits nice values down to 20 - r.
+int NiceFloorFromLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0) return 20;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40) return -20;
+    return 20 - static_cast<int>(limit.rlim_cur);
+}
+
+// Linux keeps a nice value per thread: PRIO_PROCESS with a thread id sets
+// that thread's alone.
+bool SetThreadNice(pid_t threadId, int nice) { return setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), nice) == 0; }
+
+}  // namespace
+
+ThreadPriorityGrant RaiseCallingThreadForPlayout(int realtimePriority) {
+    ThreadPriorityGrant grant;
+    if (realtimePriority <= 0) {
+        grant.description = "normal priority (no raise asked for)";
+        return grant;
+    }
+    const PriorityRefusal refusal = priorityRefusal.load();
+
+    const int lowest = sched_get_priority_min(SCHED_FIFO);
+    const int highest = sched_get_priority_max(SCHED_FIFO);
+    const int priority = std::clamp(realtimePriority, lowest, highest);
+    int realtimeError = EPERM;
+    if (refusal == PriorityRefusal::kNone) {
+        sched_param parameters{};
+        parameters.sched_priority = priority;
+        realtimeError = pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
+    }
+    if (realtimeError == 0) {
+        grant.priorityClass = ThreadPriorityClass::kRealTime;
+        grant.level = priority;
+        grant.description = "SCHED_FIFO priority " + std::to_string(priority);
+        return grant;
+    }
+    const std::string refused = std::string("SCHED_FIFO refused: ") + std::strerror(realtimeError);
+
+    const auto threadId = static_cast<pid_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int currentNice = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId));
+    const bool currentKnown = errno == 0;
+    if (refusal != PriorityRefusal::kEverything && currentKnown) {
+        // A privileged thread may take the strongest value whatever its
+        // limit says; otherwise the limit decides.
+        for (const int nice : {-20, NiceFloorFromLimit()}) {
+            if (nice >= currentNice || !SetThreadNice(threadId, nice)) continue;
+            grant.priorityClass = ThreadPriorityClass::kRaised;
+            grant.level = nice;
+            grant.description = "nice " + std::to_string(nice) + " (" + refused + ")";
+            return grant;
+        }
+    }
+    grant.level = currentKnown ? currentNice : 0;
+    grant.description = "normal priority (" + refused + "; no stronger nice value allowed)";
+    return grant;
+}
+
+void RefusePlayoutPriorityForTesting(PriorityRefusal refusal) { priorityRefusal.store(refusal); }

@@ -1,0 +1,232 @@
+// The worker runs raised above ordinary work, so it must never spin: an
+// output that keeps refusing frames gets one try per frame event (or 10 ms),
+// frames that are due still go out back to back, and a refused raise leaves
+// an ordinary playout. The picture and tone buffers stay resident only while
+// a playout holds them.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/thread.h"
+#include "support/playout_fixture.h"
+
+namespace kestrum::testing {
+namespace {
+
+using Op = vo::Operation;
+
+constexpr double kNsPerMs = 1e6;
+constexpr double kWaitLimitSeconds = 30.0;
+
+// 720p59.94 with pictures of 16 lines: the worker's and the output's work per
+// frame stays small, under ThreadSanitizer too.
+vo::OutputEntry SmallPicture() {
+    vo::OutputEntry entry = PresetEntry("720p59.94");
+    entry.video.height = 16;
+    return entry;
+}
+
+// Polls `condition` every millisecond; false (and a failure) when it never held.
+template <typename Condition>
+bool WaitFor(Condition condition, const char* what) {
+    const std::int64_t deadline = MonotonicNowNs() + static_cast<std::int64_t>(kWaitLimitSeconds * 1e9);
+    while (!condition()) {
+        if (MonotonicNowNs() > deadline) {
+            ADD_FAILURE() << "waited in vain for " << what;
+            return false;
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+class WorkerRestRealClock : public PlayoutTest {
+protected:
+    void TearDown() override {
+        PlayoutTest::TearDown();
+        vo::ClearFaults();
+    }
+    // Starts the real worker on `clock`; the stepped clock stands at 1000
+    // until the test moves it.
+    void Start(vo::ClockKind clock) {
+        vo::Settings settings = vo::CurrentSettings();
+        settings.clock = clock;
+        settings.startPosition = 1000;
+        settings.quiet = true;
+        vo::SetSettings(settings);
+        OpenDialog({SmallPicture()});
+        startNs_ = MonotonicNowNs();
+        ASSERT_EQ(dialog_->StartPlayout(), 0);
+        output_ = vo::LatestOutput();
+        ASSERT_TRUE(output_);
+        // Set before the worker started, and never written by it.
+        notTakenLimit_ = std::max(1, dialog_->m_delayFrames);
+    }
+    // Stops the playout; how long StopPlayout took, in ms.
+    double Stop() {
+        const std::int64_t before = MonotonicNowNs();
+        dialog_->StopPlayout();
+        const std::int64_t after = MonotonicNowNs();
+        elapsedMs_ = static_cast<double>(after - startNs_) / kNsPerMs;
+        return static_cast<double>(after - before) / kNsPerMs;
+    }
+    std::uint64_t EndFrames() const {
+        std::uint64_t count = 0;
+        for (const auto& call : output_.Calls()) count += call.operation == Op::kEndFrame ? 1 : 0;
+        return count;
+    }
+    bool Filled() const {
+        const auto queued = output_.QueuedPositions();
+        return !queued.empty() &&
+               queued.back() == output_.Position() + static_cast<std::uint64_t>(dialog_->m_delayFrames);
+    }
+
+    std::int64_t startNs_ = 0;
+    double elapsedMs_ = 0.0;
+    std::int32_t notTakenLimit_ = 1;
+};
+
+// EndFrame answers 1 for ever. Past the delay, each try follows a rest, and a
+// rest lasts 10 ms unless a tick of the clock ends it: the tries stay within
+// what the elapsed time and the ticks allow, however busy the machine.
+TEST_F(WorkerRestRealClock, AnOutputThatNeverTakesAFrameIsTriedOncePerRest) {
+    for (const vo::ClockKind clock : {vo::ClockKind::kStepped, vo::ClockKind::kReal}) {
+        SCOPED_TRACE(clock == vo::ClockKind::kStepped ? "clock standing" : "clock moving");
+        vo::Faults faults;
+        faults.endFrameNotTaken = -1;
+        vo::SetFaults(faults);
+        Start(clock);
+        const auto refusals = static_cast<std::uint64_t>(notTakenLimit_) + 5;
+        WaitFor([&] { return output_.Stats().notTaken >= refusals; }, "the output to refuse a few frames");
+        Sleep(200);  // a spinning worker would make thousands of tries here
+        const double stopMs = Stop();
+
+        const std::uint64_t tries = EndFrames();
+        const std::uint64_t rests = dialog_->m_notTakenRests;
+        const std::uint64_t ticks = output_.Ticks().size();
+        EXPECT_EQ(output_.Stats().framesCommitted, 0u);
+        EXPECT_EQ(tries, output_.Stats().notTaken);
+        EXPECT_EQ(tries, static_cast<std::uint64_t>(notTakenLimit_) + rests) << "a try past the delay without a rest";
+        EXPECT_LE(static_cast<double>(rests), elapsedMs_ / 10.0 + static_cast<double>(ticks) + 1.0)
+            << "rests shorter than 10 ms without a tick to end them; " << ticks << " ticks in " << elapsedMs_ << " ms";
+        EXPECT_LT(stopMs, 2000.0) << "StopPlayout kept the UI thread waiting";
+        vo::ClearFaults();
+        CloseDialog();
+    }
+}
+
+// Mid-playout the output refuses one frame a few times past the delay, then
+// takes frames again; later the clock jumps. The worker rests only for the
+// refusals: the frames due after the jump go out with no rest between them.
+TEST_F(WorkerRestRealClock, DueFramesAfterAJumpGoOutWithoutARest) {
+    constexpr std::int64_t kRefusedPastLimit = 3;
+    constexpr std::uint64_t kJumpFrames = 50;
+    Start(vo::ClockKind::kStepped);
+    ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to fill up to the delay"));
+    vo::Faults faults;
+    faults.endFrameNotTaken = notTakenLimit_ + kRefusedPastLimit;
+    vo::SetFaults(faults);
+    output_.Step();
+    ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to get its frame taken"));
+    output_.Jump(kJumpFrames);
+    ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to catch up after the jump"));
+    for (int tick = 0; tick < 5; ++tick) {
+        output_.Step();
+        ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to follow the clock"));
+    }
+    Stop();
+
+    EXPECT_EQ(output_.Stats().notTaken, static_cast<std::uint64_t>(notTakenLimit_ + kRefusedPastLimit));
+    EXPECT_EQ(dialog_->m_notTakenRests, static_cast<std::uint64_t>(kRefusedPastLimit))
+        << "a rest for frames the output took";
+    EXPECT_EQ(dialog_->m_notTakenRun, 0);
+    EXPECT_EQ(dialog_->m_dropCount, static_cast<std::int32_t>(kJumpFrames) - dialog_->m_delayFrames + 1);
+}
+
+class WorkerPriorityRealClock : public WorkerRestRealClock {
+protected:
+    void TearDown() override {
+        RefusePlayoutPriorityForTesting(PriorityRefusal::kNone);
+        unsetenv("KESTRUM_WORKER_PRIORITY");
+        WorkerRestRealClock::TearDown();
+    }
+};
+
+// Where no raise is allowed, or none is asked for, the worker runs at normal
+// priority and the playout carries on as ever.
+TEST_F(WorkerPriorityRealClock, WithoutARaiseThePlayoutRunsNormally) {
+    struct Case {
+        const char* label;
+        PriorityRefusal refusal;
+        const char* priorityVariable;  // null: unset
+    } const cases[] = {
+        {"the system refuses every raise", PriorityRefusal::kEverything, nullptr},
+        {"KESTRUM_WORKER_PRIORITY=0", PriorityRefusal::kNone, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RefusePlayoutPriorityForTesting(c.refusal);
+        if (c.priorityVariable) {
+            setenv("KESTRUM_WORKER_PRIORITY", c.priorityVariable, 1);
+        } else {
+            unsetenv("KESTRUM_WORKER_PRIORITY");
+        }
+        Start(vo::ClockKind::kReal);
+        WaitFor([&] { return output_.Stats().framesPlayed >= 30; }, "30 frames played");
+        Stop();
+
+        EXPECT_EQ(dialog_->m_workerPriority.priorityClass, ThreadPriorityClass::kNormal);
+        EXPECT_FALSE(dialog_->m_workerPriority.description.empty());
+        const vo::Statistics stats = output_.Stats();
+        EXPECT_GE(stats.framesPlayed, 30u);
+        EXPECT_EQ(stats.rejectedPuts, 0u);
+        EXPECT_EQ(stats.pictureFaults, 0u);
+        EXPECT_EQ(stats.packets, stats.packetsValid);
+        CloseDialog();
+    }
+}
+
+#if defined(__linux__)
+
+// Memory this process holds locked, in kB (VmLck); -1 when unknown.
+long LockedKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmLck:") {
+            long kb = -1;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+using ResidentBuffersTest = PlayoutTest;
+
+// Locked while prepared where the system allows it, all of it given back at
+// stop: start/stop cycles never pile up locked memory.
+TEST_F(ResidentBuffersTest, BuffersAreLockedOnlyWhileAPlayoutHoldsThem) {
+    const long baselineKb = LockedKb();
+    if (baselineKb < 0) GTEST_SKIP() << "no VmLck in /proc/self/status";
+    constexpr long kPictureKb = 3840L * 2160 * 4 / 1024;  // the 2160p picture buffer
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        Prepare({PresetEntry("2160p60")});
+        const long playingKb = LockedKb();
+        // Refused (an ordinary account's limit) is fine; half a lock is not.
+        if (playingKb != baselineKb) {
+            EXPECT_GE(playingKb, baselineKb + kPictureKb);
+        }
+        CloseDialog();
+        EXPECT_EQ(LockedKb(), baselineKb) << "locked memory outlived the playout";
+    }
+}
+
+#endif  // __linux__
+
+}  // namespace
+}  // namespace kestrum::testing
