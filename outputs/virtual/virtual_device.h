@@ -210,7 +210,8 @@ struct ListCallRecord {
 struct Statistics {
     // Queue and clock.
     std::uint64_t framesPlayed = 0;     // ticks that found a committed frame
-    std::uint64_t framesMissing = 0;    // ticks that found none
+    std::uint64_t framesMissing = 0;    // ticks after the first played frame that found none
+    std::uint64_t framesBeforeFirst = 0;  // ticks before the first played frame (the start-up gap)
     std::uint64_t framesCommitted = 0;  // EndFrame calls that returned 0
     std::uint64_t framesSkipped = 0;    // positions passed by a jump of the clock
     std::uint64_t framesDiscarded = 0;  // committed frames a jump passed over
@@ -245,8 +246,9 @@ struct Statistics {
     std::uint64_t vbiLinesWithoutPacket = 0;  // played VBI lines with no packet at their start
 
     // Capture.
-    std::uint64_t captureFrames = 0;   // frames handed to the capture writer
-    std::uint64_t captureDropped = 0;  // frames the writer was too busy for
+    std::uint64_t captureFrames = 0;   // frames in the capture files (a dropped one as a repeat)
+    std::uint64_t captureDropped = 0;  // frames the writer was too busy for: previous picture, silence
+    bool captureFailed = false;        // a write failed and the capture stopped (reported on stderr)
 
     // No fault in the played signal and no put rejected (drops aside).
     bool SignalClean() const {

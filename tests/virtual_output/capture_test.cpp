@@ -1,44 +1,18 @@
 // Capture: what was played, written as Y4M pictures, a WAV file and a text
 // log of the ancillary packets.
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
+#include "capture_files.h"
 #include "test_fixture.h"
 #include "test_signal.h"
 
 namespace kestrum::virtual_output::test {
 namespace {
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-std::uint16_t Le16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-// What ffprobe says about a file's first stream, or empty without ffprobe.
-std::string Probe(const std::filesystem::path& path, const char* entries) {
-    const std::string command = std::string("ffprobe -v error -show_entries stream=") + entries +
-                                " -of default=noprint_wrappers=1 '" + path.string() + "' 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-bool HaveFfprobe() { return std::system("ffprobe -version >/dev/null 2>&1") == 0; }
 
 class CaptureTest : public VirtualOutputTest {
 protected:
@@ -69,8 +43,7 @@ protected:
         for (std::int64_t n : {0, 1, 2, 4, 5, 6, 7})
             EXPECT_EQ(playout.SendFrame(base + static_cast<std::uint64_t>(n), n), S_OK);
         opened.control.Step(8);
-        const std::filesystem::path path =
-            directory_ / ("output0-" + std::to_string(opened.control.Serial()));
+        const std::filesystem::path path = CaptureBase(directory_, 0, opened.control.Serial());
         OpenedOutput control = opened.control;
         opened = OpenedForTest{};
         EXPECT_TRUE(control.Released());
@@ -85,7 +58,7 @@ TEST_F(CaptureTest, ProgressiveFramesAudioAndPacketsAreWritten) {
     const OutputEntry entry = SmallProgressive();  // 64 x 8 at 50, 8 channels at 48 kHz
     const std::filesystem::path base = PlayAndRelease(entry, false);
 
-    const auto y4m = ReadFile(base.string() + ".y4m");
+    const auto y4m = ReadBytes(base.string() + ".y4m");
     const std::string header = "YUV4MPEG2 W64 H8 F50:1 Ip A1:1 C422\n";
     ASSERT_GE(y4m.size(), header.size());
     EXPECT_EQ(std::string(y4m.begin(), y4m.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
@@ -100,7 +73,7 @@ TEST_F(CaptureTest, ProgressiveFramesAudioAndPacketsAreWritten) {
     EXPECT_EQ(luma(4, 0, 4), 0xEB);
     EXPECT_EQ(y4m[header.size() + 6 + 64 * 8], 0x80);  // Cb
 
-    const auto wav = ReadFile(base.string() + ".wav");
+    const auto wav = ReadBytes(base.string() + ".wav");
     const std::uint32_t dataBytes = 5 * 960 * 8 * 2;
     ASSERT_EQ(wav.size(), 44 + dataBytes);
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
@@ -114,13 +87,13 @@ TEST_F(CaptureTest, ProgressiveFramesAudioAndPacketsAreWritten) {
     EXPECT_EQ(Le16(wav, 44 + 16 * 30), 32767);  // sample frame 30 of the tone, channel 0
     EXPECT_EQ(Le16(wav, 44 + 3 * 960 * 16 + 16 * 30), 0);  // the missing frame is silent
 
-    std::ifstream log(base.string() + ".anc.txt");
-    std::string line;
-    ASSERT_TRUE(std::getline(log, line));
-    EXPECT_NE(line.find(" field 1 line 10 form 10-bit-sd message 3 time 2024-05-17 12:34:56.123456 UTC checks ok"),
+    // The packet of frame 0, then the frame the output missed.
+    const auto lines = ReadLines(base.string() + ".anc.txt");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" field 1 line 10 form 10-bit-sd message 3 time 2024-05-17 12:34:56.123456 UTC checks ok"),
               std::string::npos)
-        << line;
-    EXPECT_FALSE(std::getline(log, line));
+        << lines[0];
+    EXPECT_NE(lines[1].find(" missing at the output: black picture, silence"), std::string::npos) << lines[1];
 
     if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not on PATH";
     EXPECT_EQ(Probe(base.string() + ".y4m", "width,height,pix_fmt,r_frame_rate"),
@@ -133,7 +106,7 @@ TEST_F(CaptureTest, FieldsAreWovenIntoSixteenBitFrames) {
     entry.video.fieldOrder = 1;             // field 1 first: bottom field first
     const std::filesystem::path base = PlayAndRelease(entry, true);
 
-    const auto y4m = ReadFile(base.string() + ".y4m");
+    const auto y4m = ReadBytes(base.string() + ".y4m");
     const std::string header = "YUV4MPEG2 W64 H10 F25:1 Ib A1:1 C422p16\n";
     ASSERT_GE(y4m.size(), header.size());
     EXPECT_EQ(std::string(y4m.begin(), y4m.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
@@ -148,10 +121,9 @@ TEST_F(CaptureTest, FieldsAreWovenIntoSixteenBitFrames) {
     EXPECT_EQ(luma(1, 0, 2), 0x1000);
     EXPECT_EQ(luma(1, 8, 3), 0xEB00);
 
-    std::ifstream log(base.string() + ".anc.txt");
-    std::string line;
-    ASSERT_TRUE(std::getline(log, line));
-    EXPECT_NE(line.find("form 10-bit-sd message 3"), std::string::npos) << line;
+    const auto lines = ReadLines(base.string() + ".anc.txt");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("form 10-bit-sd message 3"), std::string::npos) << lines[0];
 
     if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not on PATH";
     EXPECT_EQ(Probe(base.string() + ".y4m", "width,height,pix_fmt,r_frame_rate"),
@@ -172,6 +144,64 @@ TEST_F(CaptureTest, AnUnwritableDirectoryLeavesTheOutputWorking) {
     opened.control.Step();
     EXPECT_EQ(opened.control.Stats().framesPlayed, 1u);
     EXPECT_EQ(opened.control.Stats().captureFrames, 0u);
+}
+
+// A second run of the program counts its outputs from 1 again: its files must
+// not replace the first run's. Files of the names the next output would take
+// (its serial, this second and the next few) are made first, as an earlier
+// run would have left them.
+TEST_F(CaptureTest, ARunNeverOverwritesTheFilesOfAnother) {
+    const OutputEntry entry = SmallProgressive();
+    std::uint64_t firstSerial = 0;
+    {
+        OpenedForTest opened = Open(entry);
+        firstSerial = opened.control.Serial();
+        TestPlayout playout(opened.video.Get(), opened.vbi.Get(), entry);
+        ASSERT_EQ(playout.SendFrame(opened.control.Position() + 1, 0), S_OK);
+        opened.control.Step();
+    }
+    const std::filesystem::path firstBase = CaptureBase(directory_, 0, firstSerial);
+    ASSERT_FALSE(firstBase.empty());
+
+    const std::uint64_t nextSerial = firstSerial + 1;
+    std::vector<std::filesystem::path> earlier;
+    const auto now = std::chrono::system_clock::now();
+    for (int second = -2; second <= 30; ++second) {
+        const std::time_t time = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(second));
+        std::tm utc{};
+        gmtime_r(&time, &utc);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+        const std::string base = std::string(stamp) + "-output0-" + std::to_string(nextSerial);
+        // One extension of each set is enough to make the whole name taken.
+        earlier.push_back(directory_ / (base + ".wav"));
+        std::ofstream(earlier.back()) << "an earlier run's file";
+    }
+
+    OpenedForTest opened = Open(entry);
+    ASSERT_EQ(opened.control.Serial(), nextSerial);
+    TestPlayout playout(opened.video.Get(), opened.vbi.Get(), entry);
+    for (std::int64_t n = 0; n < 3; ++n) {
+        ASSERT_EQ(playout.SendFrame(opened.control.Position() + 1, n), S_OK);
+        opened.control.Step();
+    }
+    opened = OpenedForTest{};
+
+    for (const auto& path : earlier) {
+        std::ifstream file(path);
+        std::string text;
+        std::getline(file, text);
+        EXPECT_EQ(text, "an earlier run's file") << path;
+    }
+    const std::filesystem::path secondBase = CaptureBase(directory_, 0, nextSerial);
+    ASSERT_FALSE(secondBase.empty());
+    EXPECT_NE(secondBase, firstBase);
+    EXPECT_EQ(secondBase.filename().string().substr(secondBase.filename().string().size() - 2), "-2");
+    const auto wav = ReadBytes(secondBase.string() + ".wav");
+    ASSERT_EQ(wav.size(), 44u + 3 * 960 * 16);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    // The first output's files are whole and its own.
+    EXPECT_EQ(ReadBytes(firstBase.string() + ".wav").size(), 44u + 960 * 16);
 }
 
 }  // namespace

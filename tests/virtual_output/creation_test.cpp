@@ -173,7 +173,7 @@ TEST_F(CreationTest, ReleasingTheOutputStopsItAndKeepsWhatItSaw) {
     opened.vbi.Reset();
     opened.video.Reset();
     EXPECT_TRUE(control.Released());
-    EXPECT_EQ(control.Stats().framesMissing, 3u);
+    EXPECT_EQ(control.Stats().framesBeforeFirst, 3u);  // nothing was ever played
     // The event is gone once nobody holds it.
     EXPECT_EQ(OpenEventW(SYNCHRONIZE, false, control.FrameEventName().c_str()), nullptr);
 }

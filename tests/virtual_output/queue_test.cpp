@@ -88,7 +88,7 @@ TEST_F(QueueTest, AFrameTheOutputPassedWhileItWasFilledIsNotTaken) {
     const Statistics stats = opened_.control.Stats();
     EXPECT_EQ(stats.lateCommits, 1u);
     EXPECT_EQ(stats.framesCommitted, 0u);
-    EXPECT_EQ(stats.framesMissing, 1u);
+    EXPECT_EQ(stats.framesBeforeFirst, 1u);
 }
 
 TEST_F(QueueTest, UnpairedFrameCallsAreCounted) {
@@ -109,7 +109,7 @@ TEST_F(QueueTest, AJumpOfMillionsOfFramesDiscardsWhatItPasses) {
     Statistics stats = opened_.control.Stats();
     EXPECT_EQ(stats.framesSkipped, 4'999'999u);
     EXPECT_EQ(stats.framesDiscarded, 3u);
-    EXPECT_EQ(stats.framesMissing, 1u);
+    EXPECT_EQ(stats.framesBeforeFirst, 1u);
     EXPECT_TRUE(opened_.control.QueuedPositions().empty());
     // The queue works on from the new position.
     ASSERT_EQ(Commit(position_ + 5'000'001), S_OK);

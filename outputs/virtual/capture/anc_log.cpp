@@ -25,15 +25,10 @@ std::string AncLogLine(const AncPacketRecord& packet) {
            " time " + UtcText(packet.seconds, packet.microseconds) + " UTC checks " + checks;
 }
 
-bool AncLog::Open(const std::string& path) {
-    file_ = OpenForWriting(path);
-    return file_ != nullptr;
-}
-
-void AncLog::Write(const AncPacketRecord& packet) {
-    if (!file_) return;
-    const std::string line = AncLogLine(packet) + "\n";
-    std::fwrite(line.data(), 1, line.size(), file_.get());
+int AncLog::WriteLine(const std::string& line) {
+    if (!file_.IsOpen()) return 0;  // no log asked for
+    const std::string withEnd = line + "\n";
+    return file_.Write(withEnd.data(), withEnd.size());
 }
 
 }  // namespace kestrum::virtual_output

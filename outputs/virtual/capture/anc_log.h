@@ -1,10 +1,13 @@
-// A text log of the ancillary packets played: one line a packet.
+// A text log of the ancillary packets played, one line a packet, with a line
+// for each frame the files hold no picture of their own for. Every line goes
+// to the file as it is written, so an interrupted capture keeps them all.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "outputs/virtual/capture/file_handle.h"
+#include "outputs/virtual/capture/capture_file.h"
 #include "outputs/virtual/virtual_device.h"
 
 namespace kestrum::virtual_output {
@@ -16,12 +19,18 @@ std::string AncLogLine(const AncPacketRecord& packet);
 
 class AncLog {
 public:
-    bool Open(const std::string& path);
-    void Write(const AncPacketRecord& packet);
-    void Close() { file_.reset(); }
+    void Start(CaptureFile file) { file_ = std::move(file); }
+    // 0 or the system's error number.
+    int Write(const AncPacketRecord& packet) { return WriteLine(AncLogLine(packet)); }
+    int WriteLine(const std::string& line);
+    int TruncateTo(std::uint64_t size) { return file_.TruncateTo(size); }
+    void Close() { file_.Close(); }
+
+    std::uint64_t Size() const { return file_.Size(); }
+    const std::string& Path() const { return file_.Path(); }
 
 private:
-    FileHandle file_;
+    CaptureFile file_;
 };
 
 }  // namespace kestrum::virtual_output

@@ -23,8 +23,6 @@ public:
     std::int32_t ChromaWidth() const { return chromaWidth_; }
 
 private:
-    void Store(std::size_t sampleIndex, std::uint16_t value16);
-
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t chromaWidth_;

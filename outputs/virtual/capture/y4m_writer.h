@@ -1,12 +1,14 @@
 // Writes a YUV4MPEG2 stream of 4:2:2 pictures: "C422" (8-bit) or "C422p16"
 // (16-bit little-endian samples); interlaced pictures are woven frames marked
-// "It" (top field, field 0, first) or "Ib" (bottom field first).
+// "It" (top field, field 0, first) or "Ib" (bottom field first). The header
+// waits for the first picture, which decides the depth.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
-#include "outputs/virtual/capture/file_handle.h"
+#include "outputs/virtual/capture/capture_file.h"
 #include "outputs/virtual/capture/planar_picture.h"
 
 namespace kestrum::virtual_output {
@@ -26,13 +28,23 @@ void RateFraction(double frameRate, std::int64_t& numerator, std::int64_t& denom
 
 class Y4mWriter {
 public:
-    bool Open(const std::string& path, const Y4mFormat& format);
-    bool WriteFrame(const PlanarPicture& picture);
-    void Close() { file_.reset(); }
-    bool IsOpen() const { return file_ != nullptr; }
+    // Takes the created (empty) file. The operations return 0 or the
+    // system's error number.
+    void Start(CaptureFile file) { file_ = std::move(file); }
+    int WriteHeader(const Y4mFormat& format);
+    int WriteFrame(const PlanarPicture& picture);
+    int TruncateTo(std::uint64_t size) { return file_.TruncateTo(size); }
+    // A file left without its header is removed.
+    void Close();
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    bool HasHeader() const { return headerBytes_ > 0 && file_.Size() >= headerBytes_; }
+    std::uint64_t Size() const { return file_.Size(); }
+    const std::string& Path() const { return file_.Path(); }
 
 private:
-    FileHandle file_;
+    CaptureFile file_;
+    std::uint64_t headerBytes_ = 0;
 };
 
 }  // namespace kestrum::virtual_output

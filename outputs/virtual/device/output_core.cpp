@@ -52,7 +52,7 @@ bool OutputCore::Start() {
     if (!settings_.captureDirectory.empty() && settings_.captureFrames > 0) {
         CaptureFormat format;
         format.directory = settings_.captureDirectory;
-        format.baseName = "output" + std::to_string(listIndex_) + "-" + std::to_string(serial_);
+        format.baseName = CaptureBaseName(listIndex_, serial_);
         format.video = entry_.video;
         format.prefers16Bit = entry_.offers16Bit;
         format.sampleRate = entry_.audio.sampleRate;
@@ -82,17 +82,17 @@ void OutputCore::Close(bool quiet) {
         if (released_) return;
         released_ = true;
         frameOpen_ = false;
-        if (capture_) {
-            stats_.captureFrames = capture_->Offered();
-            stats_.captureDropped = capture_->Dropped();
-        }
         capture = std::move(capture_);
         event_.Reset();
     }
     std::string capturePath;
     if (capture) {
         capturePath = capture->BasePath();
-        capture.reset();  // writes what is queued and closes the files
+        capture->Finish();  // writes what is queued and closes the files
+        std::lock_guard lock(stateMutex_);
+        stats_.captureFrames = capture->Written();
+        stats_.captureDropped = capture->Dropped();
+        stats_.captureFailed = capture->Failed();
     }
     if (!quiet) {
         {
@@ -129,8 +129,9 @@ Statistics OutputCore::Stats() const {
     std::lock_guard lock(stateMutex_);
     Statistics stats = stats_;
     if (capture_) {
-        stats.captureFrames = capture_->Offered();
+        stats.captureFrames = capture_->Written();
         stats.captureDropped = capture_->Dropped();
+        stats.captureFailed = capture_->Failed();
     }
     return stats;
 }

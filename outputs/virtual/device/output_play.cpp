@@ -28,7 +28,9 @@ void OutputCore::Jump(std::uint64_t frames) {
 void OutputCore::TickLocked() {
     ++position_;
     QueuedFrame* frame = queue_.Due(position_);
-    if (!frame) ++stats_.framesMissing;
+    // Until the first frame plays, an empty tick is the start-up gap, not a
+    // frame the playout failed to deliver.
+    if (!frame) ++(stats_.framesPlayed == 0 ? stats_.framesBeforeFirst : stats_.framesMissing);
     try {
         if (frame) Play(*frame);
         OfferToCapture(frame);
@@ -143,19 +145,7 @@ void OutputCore::OfferToCapture(QueuedFrame* frame) {
     if (!capture_ || !capture_->Wants()) return;
     // Capture starts with the first frame played.
     if (!frame && stats_.framesPlayed == 0) return;
-    CaptureItem item;
-    item.position = position_;
-    item.missing = frame == nullptr;
-    if (frame) {
-        for (int i = 0; i < 2; ++i) {
-            item.pictures[i].present = frame->pictures[i].present;
-            item.pictures[i].format = frame->pictures[i].format;
-            item.pictures[i].pixels = std::move(frame->pictures[i].pixels);
-        }
-        item.audio = std::move(frame->audio);
-        item.packets = frame->packets;
-    }
-    capture_->Offer(std::move(item));
+    capture_->Offer(position_, frame);
 }
 
 }  // namespace kestrum::virtual_output

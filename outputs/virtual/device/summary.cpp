@@ -18,6 +18,7 @@ std::string SummaryText(const OutputEntry& entry, std::int32_t listIndex, std::u
     std::string text = "kestrum virtual output " + std::to_string(listIndex) + " (serial " + Number(serial) + ", " +
                        std::to_string(entry.video.width) + "x" + FormatLabel(entry.video) + "): played " +
                        Number(s.framesPlayed) + " frames, " + Number(s.framesMissing) + " missing";
+    if (s.framesBeforeFirst > 0) text += ", " + Number(s.framesBeforeFirst) + " empty before the first played";
     if (s.framesSkipped > 0) text += ", " + Number(s.framesSkipped) + " skipped by clock jumps";
     text += "; " + Number(s.framesCommitted) + " committed, " + Number(s.refusals) + " BeginFrame refusals, " +
             Number(s.lateCommits) + " late commits, " + Number(s.rejectedPuts) + " rejected put calls. ";
@@ -29,9 +30,13 @@ std::string SummaryText(const OutputEntry& entry, std::int32_t listIndex, std::u
             " to " + std::to_string(s.maxSampleFrames) + " a frame), " + Number(s.audioCountFaults) +
             " wrong counts, " + Number(s.toneBreaks) + " tone breaks, " + Number(s.framesWithoutAudio) +
             " frames without audio. ANC: " + Number(s.packets) + " packets, " + Number(s.packetsValid) + " valid.";
-    if (!capturePath.empty())
-        text += " Capture: " + Number(s.captureFrames) + " frames to " + capturePath + ".*" +
-                (s.captureDropped > 0 ? ", " + Number(s.captureDropped) + " dropped" : std::string()) + ".";
+    if (!capturePath.empty()) {
+        text += " Capture: " + Number(s.captureFrames) + " frames written to " + capturePath + ".*";
+        if (s.captureDropped > 0)
+            text += ", " + Number(s.captureDropped) + " of them dropped by the writer (picture repeated, silence)";
+        if (s.captureFailed) text += "; stopped by a failed write";
+        text += ".";
+    }
     text += s.SignalClean() ? " Signal clean." : " SIGNAL FAULTS.";
     return text;
 }
