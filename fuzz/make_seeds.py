@@ -2,7 +2,7 @@
 """Writes the seed inputs of the fuzz targets into corpus/<target>/.
 
 The seeds are checked in; run this again only to change them on purpose.
-Layouts: output_records.h and anc_packet_fuzzer.cpp.
+Layouts: output_records.h, anc_packet_fuzzer.cpp and anc_line_fuzzer.cpp.
 """
 import math
 import pathlib
@@ -70,17 +70,167 @@ def anc_seed(available_words, stride, vbi_width, hd, image):
     return struct.pack("<iiiB", available_words, stride, vbi_width, 1 if hd else 0) + image
 
 
+def damaged(image, offset, replacement):
+    """The image with `replacement` written over the bytes from `offset`."""
+    data = bytearray(image)
+    data[offset:offset + len(replacement)] = replacement
+    return bytes(data)
+
+
+# Line layouts as (10-bit, HD).
+SD8, HD8, SD10, HD10 = (False, False), (False, True), (True, False), (True, True)
+
+# One damage to each field a reader of the packet checks, as (name, offset,
+# bytes) on the example image, and the line layout its anc_line_fuzzer seed
+# uses. Message offsets are image offsets (7 + the offset in the SCTE 104
+# message). The message has no time-type byte: its time damage is a
+# microseconds value out of range.
+IMAGE_DAMAGES = (
+    ("flag_first", 0, b"\x01", SD8),
+    ("flag_last", 2, b"\xFE", HD8),
+    ("did", 3, b"\x40", SD10),
+    ("sdid", 4, b"\x08", HD10),
+    ("data_count_small", 5, b"\x15", HD10),
+    ("data_count_large", 5, b"\x17", SD10),  # 30 words: still on a 10-bit SD line
+    ("data_count_max", 5, b"\xFF", HD8),
+    ("payload_descriptor", 6, b"\x09", SD8),
+    ("op_id", 7, b"\x00\x04", SD10),
+    ("message_size", 9, b"\x00\x14", HD8),
+    ("time_microseconds", 24, struct.pack(">I", 1_000_000), HD10),
+    ("checksum_place", 28, b"\x5A", SD8),  # the 8-bit form's checksum is computed, not read
+)
+
+
 def anc_packet_seeds():
-    return {
+    seeds = {
         "example_hd": anc_seed(29, 2, 1920, True, EXAMPLE_IMAGE),
         "example_sd": anc_seed(29, 1, 720, False, EXAMPLE_IMAGE),
         "narrow_line": anc_seed(28, 1, 57, True, EXAMPLE_IMAGE),
+        # The layouts at the narrowest line the 10-bit packet fits (58 pixels).
+        "fit_sd": anc_seed(29, 1, 58, False, EXAMPLE_IMAGE),
+        "fit_hd": anc_seed(29, 2, 58, True, EXAMPLE_IMAGE),
+        # Counts and widths compared unsigned: negative ones admit the packet.
+        "negative_counts": anc_seed(-1, 2, -3, True, EXAMPLE_IMAGE),
+        "zero_stride": anc_seed(29, 0, 0, False, EXAMPLE_IMAGE),
     }
+    for name, offset, replacement, _ in IMAGE_DAMAGES:
+        image = damaged(EXAMPLE_IMAGE, offset, replacement)
+        seeds["damaged_" + name] = anc_seed(262, 2, 1920, True, image)
+    return seeds
+
+
+# ---- anc_line_fuzzer: VBI lines as the output receives them ----------------
+
+TEN_BIT, HD, BUILT, ALTERNATIVE = 1, 2, 4, 8
+
+
+def parity_word(byte):
+    """SMPTE ST 291: bit 8 the even parity of bits 0..7, bit 9 its inverse."""
+    return byte | (0x100 if bin(byte).count("1") % 2 else 0x200)
+
+
+def checksum_word(words):
+    low9 = sum(words) % 512
+    return low9 if low9 >= 256 else low9 + 512
+
+
+def packet_words(image):
+    """The 10-bit packet of an 8-bit image: image[5] + 7 words."""
+    count = image[5] + 7
+    body = bytes(image) + bytes(max(0, count - len(image)))
+    user = [parity_word(byte) for byte in body[3:count - 1]]
+    return [0x000, 0x3FF, 0x3FF] + user + [checksum_word(user)]
+
+
+def with_checksum(words):
+    """The packet with its checksum made right for the words before it."""
+    return words[:-1] + [checksum_word(words[3:-1])]
+
+
+def line_8bit(image, hd):
+    """SD: the 29 image bytes and one byte the builder leaves alone (30);
+    HD: luma blanking 0x10 before each image byte (58)."""
+    if hd:
+        return bytes(byte for k in range(29) for byte in (0x10, image[k]))
+    return bytes(image[:29]) + b"\x80"
+
+
+def line_10bit(words, hd, marked=None):
+    """Packet words in bits 15..6 of little-endian containers: SD 30
+    containers (the packet, then 0x0000), HD 58 (each word, then 0x8000).
+    A packet longer than the line is cut off. `marked` ORs low bits into
+    the container of one packet word: (word index, bits)."""
+    places = 29 if hd else 30
+    values = (words + [0] * places)[:places]
+    containers = [value << 6 for value in values]
+    if marked is not None:
+        containers[marked[0]] |= marked[1]
+    if hd:
+        containers = [part for container in containers for part in (container, 0x8000)]
+    return struct.pack("<%dH" % len(containers), *containers)
+
+
+def raw_line_seed(mode, field, line, data):
+    return struct.pack("<Bii", mode, field, line) + data
+
+
+def built_line_seed(mode, field, line, vbi_width, rest):
+    return struct.pack("<Biii", mode | BUILT, field, line, vbi_width) + rest
+
+
+def layout_seed(image, ten_bit, hd, marked=None):
+    mode = (TEN_BIT if ten_bit else 0) | (HD if hd else 0)
+    data = line_10bit(packet_words(image), hd, marked) if ten_bit else line_8bit(image, hd)
+    return raw_line_seed(mode, 1 if hd else 0, 20 if hd else 12, data)
+
+
+def words_seed(words, hd):
+    return raw_line_seed(TEN_BIT | (HD if hd else 0), 0, 9, line_10bit(words, hd))
+
+
+def anc_line_seeds():
+    example = packet_words(EXAMPLE_IMAGE)
+    did_parity = example[:3] + [example[3] ^ 0x300] + example[4:]   # parity wrong, bit 9 still !bit 8
+    sdid_bit9 = example[:4] + [example[4] ^ 0x200] + example[5:]    # bit 9 equal to bit 8
+    wide_sd = bytearray(b"\x10\x80" * 720)
+    wide_sd[:29] = EXAMPLE_IMAGE
+    seeds = {
+        "layout_8bit_sd": layout_seed(EXAMPLE_IMAGE, False, False),
+        "layout_8bit_hd": layout_seed(EXAMPLE_IMAGE, False, True),
+        "layout_10bit_sd": layout_seed(EXAMPLE_IMAGE, True, False),
+        "layout_10bit_hd": layout_seed(EXAMPLE_IMAGE, True, True),
+        "wide_8bit_sd": raw_line_seed(0, 0, 12, bytes(wide_sd)),
+        "empty_line": raw_line_seed(0, 0, 0, b""),
+        "unknown_format": raw_line_seed(ALTERNATIVE | 1 << 4, 0, 12, line_8bit(EXAMPLE_IMAGE, False)),
+        "odd_size_10bit": raw_line_seed(TEN_BIT, 0, 12, line_10bit(example, False)[:59]),
+        "cut_before_data_count": raw_line_seed(0, 0, 12, EXAMPLE_IMAGE[:5]),
+        "damaged_data_count_beyond_8bit_sd": layout_seed(damaged(EXAMPLE_IMAGE, 5, b"\x18"), False, False),
+        "damaged_data_count_beyond_10bit_hd": layout_seed(damaged(EXAMPLE_IMAGE, 5, b"\x17"), True, True),
+        "damaged_flag_10bit": words_seed(example[:2] + [0x3FE] + example[3:], True),
+        "damaged_parity_bit8": words_seed(with_checksum(did_parity), False),
+        "damaged_parity_bit9": words_seed(with_checksum(sdid_bit9), True),
+        "damaged_checksum": words_seed(example[:-1] + [example[-1] ^ 0x001], False),
+        "damaged_checksum_bit9": words_seed(example[:-1] + [example[-1] ^ 0x200], True),
+        "damaged_container_low_bits": layout_seed(EXAMPLE_IMAGE, True, True, marked=(10, 0x01)),
+        # The program's own builders on the keep-alive message, in each layout.
+        "built_message_8bit_sd": built_line_seed(ALTERNATIVE, 0, 12, 720, struct.pack("<BQ", 3, EXAMPLE_TICKS)),
+        "built_message_8bit_hd": built_line_seed(ALTERNATIVE | HD, 1, 20, 1920, struct.pack("<BQ", 3, EXAMPLE_TICKS)),
+        "built_message_10bit_sd": built_line_seed(ALTERNATIVE | TEN_BIT, 0, 12, 720,
+                                                  struct.pack("<BQ", 3, EXAMPLE_TICKS)),
+        "built_message_10bit_hd": built_line_seed(ALTERNATIVE | TEN_BIT | HD, 1, 20, 1920,
+                                                  struct.pack("<BQ", 3, EXAMPLE_TICKS)),
+        "built_image_narrow_10bit": built_line_seed(TEN_BIT | HD, 0, 20, 57, EXAMPLE_IMAGE),
+        "built_image_negative_width_10bit": built_line_seed(TEN_BIT, 0, 12, -3, EXAMPLE_IMAGE),
+    }
+    for name, offset, replacement, (ten_bit, hd) in IMAGE_DAMAGES:
+        seeds["damaged_" + name] = layout_seed(damaged(EXAMPLE_IMAGE, offset, replacement), ten_bit, hd)
+    return seeds
 
 
 def main():
     for target, seeds in (("output_records_fuzzer", output_records_seeds()),
-                          ("anc_packet_fuzzer", anc_packet_seeds())):
+                          ("anc_packet_fuzzer", anc_packet_seeds()),
+                          ("anc_line_fuzzer", anc_line_seeds())):
         folder = HERE / "corpus" / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in seeds.items():
