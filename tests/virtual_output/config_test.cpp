@@ -1,4 +1,6 @@
 // Presets, the configuration syntax and where the configuration comes from.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "com/temp_directory.h"
+#include "com/watchdog.h"
 #include "test_fixture.h"
 
 namespace kestrum::virtual_output::test {
@@ -255,6 +259,85 @@ TEST_F(ConfigSourceTest, OnlyBadEntriesGiveAnEmptyListAndAMissingFileTheDefaults
         EXPECT_EQ(CurrentEntries().size(), 3u);
         EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/kestrum.conf"), std::string::npos);
     }
+}
+
+// A configuration file that is not a small regular file must neither block
+// nor be read without bound; it is named on stderr and the defaults are used.
+TEST_F(ConfigSourceTest, AFileThatCannotBeUsedIsNamedAndTheDefaultsAreUsed) {
+    struct Row {
+        const char* label;
+        // Makes the file under a fresh folder; gives its path.
+        std::string (*make)(const std::string& dir);
+        const char* fault;
+    };
+    const Row rows[] = {
+        {"FifoWithoutWriter",
+         [](const std::string& dir) {
+             mkfifo((dir + "/fifo.conf").c_str(), 0600);
+             return dir + "/fifo.conf";
+         },
+         "is a FIFO, not a regular file"},
+        // Endless: through a link of the test's own, so the report is new to
+        // this process however often the test runs.
+        {"EndlessDevice",
+         [](const std::string& dir) {
+             std::filesystem::create_symlink("/dev/zero", dir + "/zero.conf");
+             return dir + "/zero.conf";
+         },
+         "is a character device, not a regular file"},
+        {"Directory",
+         [](const std::string& dir) {
+             std::filesystem::create_directory(dir + "/folder.conf");
+             return dir + "/folder.conf";
+         },
+         "is a directory, not a regular file"},
+        {"TwoMebibytes",
+         [](const std::string& dir) {
+             std::ofstream(dir + "/big.conf") << std::string(2 << 20, '#');
+             return dir + "/big.conf";
+         },
+         "is larger than 1 MiB"},
+        {"Missing", [](const std::string& dir) { return dir + "/missing.conf"; }, "does not exist"},
+    };
+    ScopedVariable outputs("KESTRUM_VIRTUAL_OUTPUTS", "");  // empty counts as unset
+    const std::vector<OutputEntry> defaults = DefaultEntries();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        TempDirectory dir;
+        ASSERT_FALSE(dir.Path().empty());
+        const std::string path = row.make(dir.Path());
+        ScopedVariable config("KESTRUM_VIRTUAL_CONFIG", path);
+
+        std::vector<OutputEntry> entries;
+        {
+            Watchdog watchdog(std::string("reading the configuration file ") + path, 10);
+            testing::internal::CaptureStderr();
+            entries = CurrentEntries();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kestrum virtual output: configuration file '" + path + "' " + row.fault +
+                      "; using the default outputs\n");
+        ASSERT_EQ(entries.size(), defaults.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(Text(entries[i].info.primaryName), Text(defaults[i].info.primaryName));
+            EXPECT_EQ(entries[i].info.state, defaults[i].info.state);
+            EXPECT_EQ(entries[i].video.frameRate, defaults[i].video.frameRate);
+        }
+    }
+}
+
+TEST_F(ConfigSourceTest, AFileThatCannotBeUsedLeavesTheVariablesOutputs) {
+    TempDirectory dir;
+    ASSERT_FALSE(dir.Path().empty());
+    ScopedVariable config("KESTRUM_VIRTUAL_CONFIG", dir.Path());
+    ScopedVariable outputs("KESTRUM_VIRTUAL_OUTPUTS", "2160p60");
+    testing::internal::CaptureStderr();
+    const std::vector<OutputEntry> entries = CurrentEntries();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestrum virtual output: configuration file '" + dir.Path() +
+                  "' is a directory, not a regular file; using only the outputs in KESTRUM_VIRTUAL_OUTPUTS\n");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].video.width, 3840);
 }
 
 TEST_F(ConfigSourceTest, ControlSettingsOverrideTheEnvironment) {

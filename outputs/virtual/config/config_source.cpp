@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
+
+#include "platform/kernel/bounded_file.h"
 
 namespace kestrum::virtual_output {
 namespace {
@@ -31,21 +31,13 @@ void ReportOnce(const std::string& report) {
     std::fprintf(stderr, "%s\n", report.c_str());
 }
 
-// The file's text, or nothing (reported) when it cannot be read.
-std::string ReadFile(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ReportOnce(std::string("kestrum virtual output: cannot read the configuration file ") + path);
-        return {};
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string content = text.str();
-    if (content.size() > kMaxConfigFileBytes) {
-        ReportOnce(std::string("kestrum virtual output: the configuration file ") + path +
-                   " is larger than 1 MiB; it is not used");
-        return {};
-    }
+// The file's text, or nothing when it cannot be used; then `fault` says why.
+// A FIFO, a device or an endless file must not hang the program before its
+// window appears, so only a regular file of at most 1 MiB is read.
+std::string ReadFile(const char* path, std::string& fault) {
+    std::string content;
+    const kernel::FileReadResult result = kernel::ReadBoundedFile(path, kMaxConfigFileBytes, content);
+    if (result.status != kernel::FileReadStatus::kRead) fault = kernel::DescribeFileReadFault(result);
     return content;
 }
 
@@ -53,17 +45,24 @@ std::string ReadFile(const char* path) {
 
 ConfigSnapshot ReadConfiguration() {
     std::string text;
-    if (const char* path = Variable(kConfigFileVariable)) text = ReadFile(path) + "\n";
+    const char* path = Variable(kConfigFileVariable);
+    std::string fileFault;
+    if (path) text = ReadFile(path, fileFault) + "\n";
     if (const char* outputs = Variable(kOutputsVariable)) text += outputs;
 
     ParsedConfig parsed = ParseConfiguration(text);
+    const bool useDefaults = parsed.entries.empty() && parsed.issues.empty();
+    if (!fileFault.empty())
+        ReportOnce(std::string("kestrum virtual output: configuration file '") + path + "' " + fileFault +
+                   (useDefaults ? "; using the default outputs"
+                                : "; using only the outputs in " + std::string(kOutputsVariable)));
     for (const ConfigIssue& issue : parsed.issues)
         ReportOnce("kestrum virtual output: configuration entry " + std::to_string(issue.entryNumber) + " '" +
                    issue.entryText + "' is left out: " + issue.message);
 
     ConfigSnapshot snapshot;
     snapshot.options = parsed.options;
-    if (parsed.entries.empty() && parsed.issues.empty())
+    if (useDefaults)
         snapshot.entries = DefaultEntries();
     else
         snapshot.entries = std::move(parsed.entries);
