@@ -1,73 +1,81 @@
 // Reads one registration file: its first line names the server library.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
 #include "platform/com/registry_posix.h"
+#include "platform/kernel/bounded_file.h"
 
 namespace kestrum::com {
 namespace {
 
 // Longer first lines are refused rather than cut.
 constexpr std::size_t kMaxLineBytes = 4096;
+// A registration is one short line; a file far larger is not one.
+constexpr std::size_t kMaxRegistrationBytes = 64 * 1024;
+// Longer paths are cut in reports, so that each stays a readable line.
+constexpr std::size_t kMaxReportedPathBytes = 256;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
+// Why "<directory>/<name>" could not be found: the folder is missing or is
+// not a folder, else the file itself is missing.
+std::string MissingFileFault(const std::string& directory, const std::string& file) {
+    struct stat status {};
+    if (stat(directory.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "the registration folder " + QuotedPath(directory) + " does not exist";
+        return "the registration folder " + QuotedPath(directory) + " cannot be searched";
     }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads up to `size` bytes, less only at the end of the file. -1 on error.
-ssize_t ReadUpTo(int fd, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t got = read(fd, buffer + total, size - total);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(total);
+    if (!S_ISDIR(status.st_mode))
+        return "the registration folder " + QuotedPath(directory) + " is " +
+               kernel::FileTypeText(static_cast<std::uint32_t>(status.st_mode & S_IFMT)) + ", not a folder";
+    return "it is not registered: the registration file " + QuotedPath(file) + " does not exist";
 }
 
 }  // namespace
 
-HRESULT ReadRegistration(const std::string& directory, REFCLSID clsid, std::string& libraryPath) {
+std::string QuotedPath(const std::string& path) {
+    if (path.size() <= kMaxReportedPathBytes) return "'" + path + "'";
+    return "'" + path.substr(0, kMaxReportedPathBytes) + "...' (" + std::to_string(path.size()) + " bytes)";
+}
+
+HRESULT ReadRegistration(const std::string& directory, REFCLSID clsid, std::string& libraryPath, std::string& fault) {
     libraryPath.clear();
-    if (directory.empty()) return REGDB_E_CLASSNOTREG;
+    fault.clear();
+    if (directory.empty()) {
+        fault = std::string("no registration folder is known (set ") + kRegistryDirectoryVariable + ")";
+        return REGDB_E_CLASSNOTREG;
+    }
     char name[kGuidTextSize];
     GuidToText(clsid, name);
     const std::string file = directory + "/" + name + ".server";
 
-    // Non-blocking open, so a FIFO under that name cannot hang us; only a
-    // regular file is read.
-    FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.Get() < 0) return REGDB_E_CLASSNOTREG;
-    struct stat status {};
-    if (fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return REGDB_E_CLASSNOTREG;
+    // Only a regular file is read, and never blockingly, so a FIFO under that
+    // name cannot hang us.
+    std::string text;
+    const kernel::FileReadResult read = kernel::ReadBoundedFile(file, kMaxRegistrationBytes, text);
+    if (read.status == kernel::FileReadStatus::kCannotOpen && (read.errorNumber == ENOENT || read.errorNumber == ENOTDIR)) {
+        fault = MissingFileFault(directory, file);
+        return REGDB_E_CLASSNOTREG;
+    }
+    if (read.status != kernel::FileReadStatus::kRead) {
+        fault = "the registration file " + QuotedPath(file) + " " + kernel::DescribeFileReadFault(read);
+        return REGDB_E_CLASSNOTREG;
+    }
 
-    char buffer[kMaxLineBytes + 1];
-    const ssize_t got = ReadUpTo(fd.Get(), buffer, sizeof buffer);
-    if (got <= 0) return REGDB_E_CLASSNOTREG;
-    std::string_view text(buffer, static_cast<std::size_t>(got));
-    const auto newline = text.find('\n');
-    if (newline == std::string_view::npos && text.size() > kMaxLineBytes) return REGDB_E_CLASSNOTREG;
-    std::string_view line = text.substr(0, newline);
+    std::string_view line(text);
+    line = line.substr(0, line.find('\n'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.find('\0') != std::string_view::npos) return REGDB_E_CLASSNOTREG;
+    std::string lineFault;
+    if (line.empty())
+        lineFault = "its first line is empty";
+    else if (line.size() > kMaxLineBytes)
+        lineFault = "its first line is longer than " + std::to_string(kMaxLineBytes) + " bytes";
+    else if (line.find('\0') != std::string_view::npos)
+        lineFault = "its first line holds a zero byte";
+    if (!lineFault.empty()) {
+        fault = "the registration file " + QuotedPath(file) + " names no library: " + lineFault;
+        return REGDB_E_CLASSNOTREG;
+    }
 
     if (line.front() == '/')
         libraryPath.assign(line);
