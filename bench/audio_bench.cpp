@@ -55,8 +55,7 @@ void ToneBuild(benchmark::State& state, std::int32_t channels) {
 void RegisterTonePair(std::int32_t channels) {
     const std::string name = "tone/48000Hz_" + std::to_string(channels) + "ch";
     benchmark::RegisterBenchmark(name.c_str(), ToneBuild, channels);
-    benchmark::RegisterBenchmark((std::string(kFloorPrefix) + name).c_str(), MemsetFloor,
-                                 ToneBytes(channels), ToneBytes(channels));
+    RegisterFloor(name, ToneBytes(channels), ToneBytes(channels));
 }
 
 }  // namespace

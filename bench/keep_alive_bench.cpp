@@ -62,8 +62,7 @@ void RegisterPair(const AliveLineCase& line) {
     const std::string name = line.name;
     const auto blankedBytes = static_cast<std::size_t>(VbiWidth(line) * line.bytesPerPixel);
     benchmark::RegisterBenchmark(name.c_str(), AliveLine, line);
-    benchmark::RegisterBenchmark((std::string(kFloorPrefix) + name).c_str(), MemsetFloor,
-                                 kLineBufferBytes, blankedBytes);
+    RegisterFloor(name, kLineBufferBytes, blankedBytes);
 }
 
 }  // namespace

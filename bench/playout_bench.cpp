@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/busy_load.h"
 #include "bench/playout_options.h"
 #include "bench/playout_report.h"
 #include "bench/playout_run.h"
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
         kestrum::bench::ParsePlayoutOptions(argc, argv, std::cerr);
     if (!options) {
         return 2;
+    }
+
+    // The load starts first: its children are forked before any thread exists.
+    const kestrum::bench::BusyLoad load(options->loadProcesses);
+    if (load.Running() != options->loadProcesses) {
+        std::cerr << "kestrum_playout_bench: started " << load.Running() << " of " << options->loadProcesses
+                  << " busy processes\n";
+        return 1;
     }
 
     // The dialog is built and run without a screen; the toolkit gets none of

@@ -15,10 +15,11 @@ struct PlayoutOptions {
     std::int32_t vbiDepth = 10;         // 8 or 10
     std::optional<std::int32_t> channels;  // empty: the preset's own count
     double seconds = 10.0;
+    std::int32_t loadProcesses = 0;     // CPU-bound processes run beside the playout
 };
 
-// Reads --format=, --delay=, --video-depth=, --vbi-depth=, --channels= and
-// --seconds=. Empty, with the reason written to `errors`, on anything else
+// Reads --format=, --delay=, --video-depth=, --vbi-depth=, --channels=,
+// --seconds= and --load=. Empty, with the reason written to `errors`, on anything else
 // or on a value out of range. --help writes the usage and gives empty too.
 std::optional<PlayoutOptions> ParsePlayoutOptions(int argc, char** argv, std::ostream& errors);
 

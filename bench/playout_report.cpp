@@ -45,6 +45,8 @@ void PrintPlayoutSummary(std::ostream& out, const PlayoutMeasurements& run) {
         << (run.delayIndex + 1) * kDelayStepMs << " ms (" << run.delayFrames << " frames), video "
         << DepthText(run.videoDepth) << ", VBI " << DepthText(run.vbiDepth) << ", " << run.channels
         << " audio channels\n";
+    out << "  worker at " << run.workerClassText << "; " << run.loadProcesses
+        << " busy processes at normal priority beside it\n";
     out << "  frames sent " << run.sent << ", drops " << run.drops << " (" << run.dropsAfter1s
         << " after the first second), warnings " << run.warnings << " (" << run.warningsAfter1s
         << " after the first second)\n";
@@ -106,7 +108,9 @@ void PrintPlayoutResult(std::ostream& out, const PlayoutMeasurements& run) {
         << " program_cpu_share=" << Fixed(CoreShare(ProgramCpuNs(run), run), 4)
         << " clock_gap_max_us=" << Fixed(static_cast<double>(run.clockLongestGapNs) / kNsPerUs, 1)
         << " clock_late_ticks=" << run.clockLateTicks << " other_load_cores="
-        << (run.otherCpuNs < 0 ? std::string("na") : Fixed(CoreShare(run.otherCpuNs, run), 2)) << '\n';
+        << (run.otherCpuNs < 0 ? std::string("na") : Fixed(CoreShare(run.otherCpuNs, run), 2))
+        << " worker_class=" << run.workerClass << " load=" << run.loadProcesses
+        << " not_taken_rests=" << run.notTakenRests << '\n';
 }
 
 }  // namespace kestrum::bench

@@ -93,6 +93,19 @@ CpuSnapshot TakeSnapshot(std::optional<ThreadId> worker, const std::vector<Threa
     return snapshot;
 }
 
+// A short key for the RESULT line.
+std::string WorkerClassKey(const ThreadPriorityGrant& grant) {
+    switch (grant.priorityClass) {
+    case ThreadPriorityClass::kRealTime:
+        return "fifo:" + std::to_string(grant.level);
+    case ThreadPriorityClass::kRaised:
+        return "nice:" + std::to_string(grant.level);
+    case ThreadPriorityClass::kNormal:
+        break;
+    }
+    return "normal";
+}
+
 }  // namespace
 
 std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std::string* error) {
@@ -220,6 +233,10 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
     result.missing = gaps.Missing();
     result.missingAfter1s = gaps.MissingAfterMark();
     result.lateCommits = stats.lateCommits;
+    result.notTakenRests = dialog->m_notTakenRests;
+    result.loadProcesses = options.loadProcesses;
+    result.workerClass = WorkerClassKey(dialog->m_workerPriority);
+    result.workerClassText = dialog->m_workerPriority.description;
     result.signalClean = stats.SignalClean();
     result.wake = wake.Summary(result.delayFrames, startNs);
     return result;

@@ -20,6 +20,10 @@ struct PlayoutMeasurements {
     std::int32_t vbiDepth = 0;  // 0: no VBI line
     std::int32_t channels = 0;
     double seconds = 0.0;       // wall time from start to stop
+    std::int32_t loadProcesses = 0;  // busy processes that ran beside it
+    // What the worker got when it asked for playout priority.
+    std::string workerClass;         // "fifo:10", "nice:-20" or "normal"
+    std::string workerClassText;     // the same in words
 
     // Counts.
     std::uint64_t sent = 0;           // frames the output took (EndFrame 0)
@@ -30,6 +34,7 @@ struct PlayoutMeasurements {
     std::uint64_t missing = 0;         // empty positions after the first frame played
     std::uint64_t missingAfter1s = 0;
     std::uint64_t lateCommits = 0;     // frames committed after the output had passed them
+    std::uint64_t notTakenRests = 0;   // rests the worker took because the output refused frames
     bool signalClean = false;
 
     // CPU over a window that leaves out the first second when the run is
@@ -60,7 +65,8 @@ struct PlayoutMeasurements {
     std::optional<LatencySummary> wake;
 };
 
-// Runs the playout described by `options`. Empty, with the reason in *error,
+// Runs the playout described by `options` (the load, if any, is the caller's
+// to start; its count is only reported). Empty, with the reason in *error,
 // when it could not start.
 std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std::string* error);
 

@@ -56,9 +56,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& reports) {
         if (run.error_occurred) {
             continue;
         }
-        const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                              run.aggregate_unit == benchmark::kTime;
-        if (run.run_type == Run::RT_Aggregate && !isMedian) {
+        const bool isTime = run.aggregate_unit == benchmark::kTime;
+        const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && isTime;
+        const bool isMin = run.run_type == Run::RT_Aggregate && run.aggregate_name == kFloorStatistic && isTime;
+        if (run.run_type == Run::RT_Aggregate && !isMedian && !isMin) {
             continue;
         }
         const std::string name = BaseName(run);
@@ -66,6 +67,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& reports) {
         entry.family = run.family_index;
         if (isMedian) {
             entry.medianNs = PerIterationNs(run);
+        } else if (isMin) {
+            entry.minNs = PerIterationNs(run);
         } else {
             entry.runNs.push_back(PerIterationNs(run));
         }
@@ -76,7 +79,7 @@ void RatioReporter::Finalize() {
     m_display->Finalize();
 }
 
-double RatioReporter::TimeNs(const std::string& name) const {
+double RatioReporter::SubjectNs(const std::string& name) const {
     const auto found = m_times.find(name);
     if (found == m_times.end()) {
         return -1.0;
@@ -85,6 +88,18 @@ double RatioReporter::TimeNs(const std::string& name) const {
         return found->second.medianNs;
     }
     return Median(found->second.runNs);
+}
+
+double RatioReporter::FloorNs(const std::string& name) const {
+    const auto found = m_times.find(name);
+    if (found == m_times.end()) {
+        return -1.0;
+    }
+    if (found->second.minNs >= 0.0) {
+        return found->second.minNs;
+    }
+    const std::vector<double>& runs = found->second.runNs;
+    return runs.empty() ? -1.0 : *std::min_element(runs.begin(), runs.end());
 }
 
 std::vector<PairRatio> RatioReporter::Ratios() const {
@@ -99,8 +114,8 @@ std::vector<PairRatio> RatioReporter::Ratios() const {
 
     std::vector<PairRatio> ratios;
     for (const auto& [family, name] : subjects) {
-        const double subjectNs = TimeNs(name);
-        const double floorNs = TimeNs(prefix + name);
+        const double subjectNs = SubjectNs(name);
+        const double floorNs = FloorNs(prefix + name);
         if (subjectNs < 0.0 || floorNs <= 0.0) {
             continue;
         }

@@ -2,9 +2,10 @@
 // --benchmark_format and keeps the time per iteration of each benchmark, so
 // that after the run a subject can be set beside its floor.
 //
-// A floor is named "memset/<subject>". The time kept for a benchmark is the
+// A floor is named "memset/<subject>". The time kept for a subject is the
 // median aggregate when repetitions produced one, else the median of its
-// individual runs (with one run: that run).
+// individual runs (with one run: that run). The time kept for a floor is its
+// fastest run: the "min" aggregate, else the least of its individual runs.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +49,12 @@ private:
     struct Times {
         std::vector<double> runNs;  // per-iteration time of each run
         double medianNs = -1.0;     // the median aggregate, when reported
+        double minNs = -1.0;        // the "min" aggregate, when reported
         std::int64_t family = 0;    // registration order
     };
 
-    double TimeNs(const std::string& name) const;
+    double SubjectNs(const std::string& name) const;
+    double FloorNs(const std::string& name) const;
     double PerIterationNs(const Run& run) const;
 
     RatioClock m_clock;

@@ -73,8 +73,7 @@ void RegisterPair(const WipeCase& wipe) {
     const std::size_t bufferBytes = PlayoutBufferBytes(wipe);
     const std::size_t pictureBytes = PictureBytes(wipe);
     benchmark::RegisterBenchmark(name.c_str(), WipeBuild, wipe);
-    benchmark::RegisterBenchmark((std::string(kFloorPrefix) + name).c_str(), MemsetFloor, bufferBytes,
-                                 pictureBytes);
+    RegisterFloor(name, bufferBytes, pictureBytes);
 }
 
 }  // namespace
