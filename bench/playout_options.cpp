@@ -11,6 +11,7 @@ namespace {
 constexpr std::int32_t kLastDelayIndex = 4;
 constexpr std::int32_t kMaxChannels = 64;
 constexpr std::int32_t kMaxLoadProcesses = 64;
+constexpr std::int32_t kMaxRealtimePriority = 99;
 constexpr double kMaxSeconds = 24.0 * 3600.0;
 
 bool ParseInt(std::string_view text, std::int32_t& value) {
@@ -40,13 +41,16 @@ std::optional<std::string_view> ValueOf(std::string_view argument, std::string_v
 void PrintPlayoutUsage(std::ostream& out) {
     out << "usage: kestrum_playout_bench [--format=NAME] [--delay=0..4] [--video-depth=8|16]\n"
            "                             [--vbi-depth=8|10] [--channels=N] [--seconds=S] [--load=N]\n"
+           "                             [--output-priority=0..99]\n"
            "  --format       virtual output preset, e.g. 1080i50, 720p59.94, 2160p60 (1080i50)\n"
            "  --delay        delay list entry: 0..4 for 50..250 ms (1)\n"
            "  --video-depth  8 (8-bit 4:2:2) or 16 (16-bit components) (16)\n"
            "  --vbi-depth    8 or 10 (10)\n"
            "  --channels     audio channels (the preset's own count)\n"
            "  --seconds      length of the playout (10)\n"
-           "  --load         CPU-bound processes at normal priority beside the playout (0)\n";
+           "  --load         CPU-bound processes at normal priority beside the playout (0)\n"
+           "  --output-priority  SCHED_FIFO priority of the virtual output's threads, as a\n"
+           "                 card's hardware clock is not held up by load (0: left alone)\n";
 }
 
 std::optional<PlayoutOptions> ParsePlayoutOptions(int argc, char** argv, std::ostream& errors) {
@@ -77,6 +81,9 @@ std::optional<PlayoutOptions> ParsePlayoutOptions(int argc, char** argv, std::os
         } else if (const auto load = ValueOf(argument, "--load")) {
             good = ParseInt(*load, number) && number >= 0 && number <= kMaxLoadProcesses;
             options.loadProcesses = number;
+        } else if (const auto outputPriority = ValueOf(argument, "--output-priority")) {
+            good = ParseInt(*outputPriority, number) && number >= 0 && number <= kMaxRealtimePriority;
+            options.outputPriority = number;
         } else {
             good = false;
         }

@@ -16,10 +16,11 @@ struct PlayoutOptions {
     std::optional<std::int32_t> channels;  // empty: the preset's own count
     double seconds = 10.0;
     std::int32_t loadProcesses = 0;     // CPU-bound processes run beside the playout
+    std::int32_t outputPriority = 0;    // SCHED_FIFO priority of the output's threads; 0: as they are
 };
 
 // Reads --format=, --delay=, --video-depth=, --vbi-depth=, --channels=,
-// --seconds= and --load=. Empty, with the reason written to `errors`, on anything else
+// --seconds=, --load= and --output-priority=. Empty, with the reason written to `errors`, on anything else
 // or on a value out of range. --help writes the usage and gives empty too.
 std::optional<PlayoutOptions> ParsePlayoutOptions(int argc, char** argv, std::ostream& errors);
 

@@ -45,8 +45,10 @@ void PrintPlayoutSummary(std::ostream& out, const PlayoutMeasurements& run) {
         << (run.delayIndex + 1) * kDelayStepMs << " ms (" << run.delayFrames << " frames), video "
         << DepthText(run.videoDepth) << ", VBI " << DepthText(run.vbiDepth) << ", " << run.channels
         << " audio channels\n";
-    out << "  worker at " << run.workerClassText << "; " << run.loadProcesses
-        << " busy processes at normal priority beside it\n";
+    out << "  worker at " << run.workerClassText << "; output threads at "
+        << (run.outputPriority > 0 ? "SCHED_FIFO priority " + std::to_string(run.outputPriority)
+                                   : std::string("their own priority"))
+        << "; " << run.loadProcesses << " busy processes at normal priority beside them\n";
     out << "  frames sent " << run.sent << ", drops " << run.drops << " (" << run.dropsAfter1s
         << " after the first second), warnings " << run.warnings << " (" << run.warningsAfter1s
         << " after the first second)\n";
@@ -110,6 +112,7 @@ void PrintPlayoutResult(std::ostream& out, const PlayoutMeasurements& run) {
         << " clock_late_ticks=" << run.clockLateTicks << " other_load_cores="
         << (run.otherCpuNs < 0 ? std::string("na") : Fixed(CoreShare(run.otherCpuNs, run), 2))
         << " worker_class=" << run.workerClass << " load=" << run.loadProcesses
+        << " output_class=" << (run.outputPriority > 0 ? "fifo:" + std::to_string(run.outputPriority) : std::string("own"))
         << " not_taken_rests=" << run.notTakenRests << '\n';
 }
 

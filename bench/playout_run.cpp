@@ -10,6 +10,7 @@
 
 #include "bench/clock_gaps.h"
 #include "bench/output_call_time.h"
+#include "bench/output_thread_priority.h"
 #include "bench/played_gaps.h"
 #include "bench/playout_scope.h"
 #include "bench/thread_cpu.h"
@@ -148,6 +149,14 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
         worker = outputThreads.back();
         outputThreads.pop_back();
     }
+    if (options.outputPriority > 0) {
+        if (const std::string refused = RaiseOutputThreads(outputThreads, options.outputPriority); !refused.empty()) {
+            dialog->StopPlayout();
+            *error = "the output's threads cannot run at SCHED_FIFO " + std::to_string(options.outputPriority) +
+                     " (" + refused + ")";
+            return std::nullopt;
+        }
+    }
     const vo::OpenedOutput output = vo::LatestOutput();
     const CpuSnapshot atStart = TakeSnapshot(worker, outputThreads, output);
 
@@ -235,6 +244,7 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
     result.lateCommits = stats.lateCommits;
     result.notTakenRests = dialog->m_notTakenRests;
     result.loadProcesses = options.loadProcesses;
+    result.outputPriority = options.outputPriority;
     result.workerClass = WorkerClassKey(dialog->m_workerPriority);
     result.workerClassText = dialog->m_workerPriority.description;
     result.signalClean = stats.SignalClean();

@@ -24,6 +24,7 @@ struct PlayoutMeasurements {
     // What the worker got when it asked for playout priority.
     std::string workerClass;         // "fifo:10", "nice:-20" or "normal"
     std::string workerClassText;     // the same in words
+    std::int32_t outputPriority = 0; // SCHED_FIFO priority of the output's threads; 0: not raised
 
     // Counts.
     std::uint64_t sent = 0;           // frames the output took (EndFrame 0)
