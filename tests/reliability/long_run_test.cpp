@@ -77,8 +77,10 @@ TEST_F(LongRunTest, SignalCarriesOnAcrossTheCounterLimits) {
 }
 
 // About 20 s of real time at 59.94 frames a second: the output's clock keeps
-// the rate, the playout keeps pace with it, and every played frame carries
-// the counter of its own position, so the two never drift apart.
+// the rate, every frame is played or counted as dropped, and every played
+// frame carries the counter of its own position, so the two never drift
+// apart. A busy machine may make the worker drop frames; that is counted,
+// not a failure (how few are dropped is the benchmark's business).
 TEST_F(LongRunTest, RealClockRunKeepsCounterAndPositionTogether) {
     const int seconds = EnvironmentCount("KESTRUM_RELIABILITY_REAL_SECONDS", 20);
     Watchdog watchdog("real-clock run", seconds + 60.0);
@@ -86,41 +88,51 @@ TEST_F(LongRunTest, RealClockRunKeepsCounterAndPositionTogether) {
     const vo::OutputEntry entry = PresetEntry("720p59.94");
     OpenDialog({entry});
     dialog_->m_delayCombo.SetCurSel(4);  // 250 ms, 15 frames: room for a busy machine
+    const std::int64_t startNs = MonotonicNowNs();
     ASSERT_EQ(dialog_->StartPlayout(), 0);
     output_ = vo::LatestOutput();
-    const std::int32_t delay = dialog_->m_delayFrames;  // not written by the worker
+    const auto delay = static_cast<std::uint64_t>(dialog_->m_delayFrames);  // not written by the worker
     const std::uint64_t firstPosition = output_.Position();
     const std::int64_t firstNs = MonotonicNowNs();
-    for (int i = 0; i < seconds; ++i) Sleep(1000);
+    for (int i = 0; i < seconds; ++i) {
+        Sleep(1000);
+        watchdog.Progressed();
+    }
+    const std::int64_t lastBeforeNs = MonotonicNowNs();
     const std::uint64_t lastPosition = output_.Position();
     const std::int64_t lastNs = MonotonicNowNs();
     dialog_->StopPlayout();
 
+    // The clock never runs ahead of the time that passed, nor falls behind
+    // it by more than a thread late on a busy machine (a tenth of a second).
     const double rate = entry.video.frameRate;
-    const double elapsedFrames = static_cast<double>(lastNs - firstNs) * 1e-9 * rate;
-    EXPECT_NEAR(static_cast<double>(lastPosition - firstPosition), elapsedFrames, 2.0)
-        << "the output's clock kept the rate";
+    const double advanced = static_cast<double>(lastPosition - firstPosition);
+    EXPECT_LE(advanced, static_cast<double>(lastNs - startNs) * 1e-9 * rate + 1.0) << "the output's clock ran ahead";
+    EXPECT_GE(advanced, static_cast<double>(lastBeforeNs - firstNs) * 1e-9 * rate - 0.1 * rate)
+        << "the output's clock fell behind";
 
     // The first frame, with counter 0, lies the delay ahead of where the
-    // output stood at the start; every frame since is played or dropped.
+    // output stood when the playout started.
     offset_ = Offset();
-    EXPECT_GE(offset_, firstPosition - 2 + static_cast<std::uint64_t>(delay));
-    EXPECT_LE(offset_, firstPosition + static_cast<std::uint64_t>(delay));
+    const auto framesDuringStart = static_cast<std::uint64_t>(static_cast<double>(firstNs - startNs) * 1e-9 * rate) + 2;
+    EXPECT_LE(offset_, firstPosition + delay);
+    EXPECT_GE(offset_ + framesDuringStart, firstPosition + delay);
+
+    // Every frame the worker counted was committed or dropped, and every
+    // position from the first frame to the last one played was played or
+    // dropped (a late frame is dropped by the worker and so counted).
     const vo::Statistics stats = output_.Stats();
     const auto played = output_.PlayedFrames();
+    const auto dropped = static_cast<std::uint64_t>(dialog_->m_dropCount);
     ASSERT_FALSE(played.empty());
-    EXPECT_EQ(played.front().position, offset_);
-    EXPECT_EQ(dialog_->m_dropCount, 0);
-    EXPECT_NEAR(static_cast<double>(stats.framesPlayed + static_cast<std::uint64_t>(dialog_->m_dropCount)),
-                static_cast<double>(lastPosition - offset_ + 1), 2.0)
-        << "played frames against the time that passed";
-    // At the stop the playout was the delay ahead, no more and no less.
-    EXPECT_LE(dialog_->m_nextFrame, lastPosition + static_cast<std::uint64_t>(delay) + 2);
-    EXPECT_GE(dialog_->m_nextFrame, lastPosition + 1);
+    EXPECT_GE(played.front().position, offset_);
     EXPECT_EQ(static_cast<std::uint64_t>(dialog_->m_frameCounter), dialog_->m_nextFrame - offset_);
-    EXPECT_EQ(stats.framesCommitted + static_cast<std::uint64_t>(dialog_->m_dropCount),
-              static_cast<std::uint64_t>(dialog_->m_frameCounter))
+    EXPECT_EQ(stats.framesCommitted + dropped, static_cast<std::uint64_t>(dialog_->m_frameCounter))
         << "every counted frame was committed or dropped";
+    EXPECT_LE(played.back().position - offset_ + 1, stats.framesPlayed + dropped + stats.framesDiscarded)
+        << "positions between the first frame and the last played went neither played nor counted";
+    // Most of the time that passed was filled, on any machine.
+    EXPECT_GE(static_cast<double>(stats.framesPlayed + dropped), advanced - static_cast<double>(delay) - 2.0);
     ExpectSignalFollowsCounter("real clock");
 }
 

@@ -44,15 +44,29 @@ vo::OutputEntry ShortPicture(const char* preset, std::int32_t height) {
     return entry;
 }
 
+double BuildSlowdown() {
+#ifdef KESTRUM_TEST_SLOWDOWN
+    return KESTRUM_TEST_SLOWDOWN;
+#else
+    return 1.0;
+#endif
+}
+
 Watchdog::Watchdog(std::string what, double limitSeconds) {
-    thread_ = std::thread([this, what = std::move(what), limitSeconds] {
+    const double scaledSeconds = limitSeconds * BuildSlowdown();
+    thread_ = std::thread([this, what = std::move(what), scaledSeconds] {
         std::unique_lock lock(mutex_);
-        const auto limit = std::chrono::duration<double>(limitSeconds);
+        const auto limit = std::chrono::duration<double>(scaledSeconds);
         if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
-        std::fprintf(stderr,
-                     "\nWATCHDOG: \"%s\" has not finished within %.0f s; it hangs. Ending the process, "
-                     "since a hung thread cannot be joined.\n",
-                     what.c_str(), limitSeconds);
+        const std::uint64_t steps = steps_.load(std::memory_order_relaxed);
+        if (steps == 0) {
+            std::fprintf(stderr, "\nWATCHDOG: \"%s\" made no progress in %.0f s; it hangs.", what.c_str(),
+                         scaledSeconds);
+        } else {
+            std::fprintf(stderr, "\nWATCHDOG: \"%s\" is slower than %.0f s (%llu steps done).", what.c_str(),
+                         scaledSeconds, static_cast<unsigned long long>(steps));
+        }
+        std::fprintf(stderr, " Ending the process, since its threads cannot be joined now.\n");
         std::fflush(stderr);
         std::abort();
     });

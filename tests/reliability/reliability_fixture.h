@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,9 @@ namespace kestrum::testing {
 vo::OutputEntry ShortPicture(const char* preset, std::int32_t height = 16);
 
 // Ends the process with a message when the scope it guards has not ended
-// within `limitSeconds`: a hung thread cannot be joined, so a test that
-// hangs must not take the whole run with it.
+// within `limitSeconds` (times the build's slowdown under a sanitizer): a
+// hung thread cannot be joined, so a test that hangs must not take the whole
+// run with it. The message tells a hang (no step made) from a slow machine.
 class Watchdog {
 public:
     Watchdog(std::string what, double limitSeconds);
@@ -32,12 +34,20 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
+    // Marks a step of the guarded work as done.
+    void Progressed() { steps_.fetch_add(1, std::memory_order_relaxed); }
+
 private:
     std::mutex mutex_;
     std::condition_variable done_;
     bool finished_ = false;
+    std::atomic<std::uint64_t> steps_{0};
     std::thread thread_;
 };
+
+// How many times slower this build runs than an optimised one: 1, or more
+// under a sanitizer (set by the build).
+double BuildSlowdown();
 
 // Polls `condition` every millisecond for at most `limitSeconds`; false (and a
 // test failure naming `what`) when it never held.

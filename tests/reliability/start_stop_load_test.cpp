@@ -98,7 +98,7 @@ TEST_F(StartStopLoadTest, CyclesWithTheDepthBoxesClickedBetweenAndDuring) {
     std::uint64_t lastSerial = 0;
     int threadsAtRest = 0;
     int clicks = 0;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (int cycle = 0; cycle < cycles; ++cycle, watchdog.Progressed()) {
         SCOPED_TRACE(::testing::Message() << "cycle " << cycle);
         dialog_->m_outputCombo.SetCurSel(cycle % 2);
         clicks += ClickBoxes(2, 0);
@@ -158,7 +158,7 @@ TEST_F(StartStopLoadTest, ClosingTheDialogMidPlayoutStopsItFirst) {
         {"OK command", WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), IDOK},
     };
     int threadsAtRest = 0;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (int cycle = 0; cycle < cycles; ++cycle, watchdog.Progressed()) {
         const Closing& closing = closings[cycle % std::size(closings)];
         SCOPED_TRACE(::testing::Message() << "cycle " << cycle << ", " << closing.label);
         OpenDialog({PresetEntry("1080i50"), PresetEntry("720p59.94")});

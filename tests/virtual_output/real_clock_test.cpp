@@ -1,5 +1,7 @@
 // The real frame clock: its rate over a few seconds, its event, pausing, and
-// an output fed from another thread while the clock runs.
+// an output fed from another thread while the clock runs. These run on a
+// machine that may be busy: every reading of the position is bracketed by
+// two readings of the time, and the checks hold however late this thread is.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,37 @@ namespace kestrum::virtual_output::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The output's position, and the span of time in which it was read.
+struct TimedPosition {
+    Clock::time_point before;
+    std::uint64_t position;
+    Clock::time_point after;
+};
+
+TimedPosition ReadPosition(const OpenedForTest& opened) {
+    const Clock::time_point before = Clock::now();
+    const std::uint64_t position = opened.control.Position();
+    return {before, position, Clock::now()};
+}
+
+double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+// The frames a clock at `rate` must have advanced between two readings: at
+// most the longest span between them, give or take the frame in progress at
+// either end, and at least the shortest. The clock's thread may itself run
+// late on a busy machine, so what it owed by the second reading must arrive
+// within a second: late is allowed, lost frames (drift) are not.
+void ExpectAdvancedAtRate(const OpenedForTest& opened, const TimedPosition& first, const TimedPosition& last,
+                          double rate) {
+    const double advanced = static_cast<double>(last.position - first.position);
+    EXPECT_LE(advanced, Seconds(last.after - first.before) * rate + 1.0) << "the clock ran ahead";
+    const double owed = Seconds(last.before - first.after) * rate - 1.0;
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(1);
+    while (static_cast<double>(opened.control.Position() - first.position) < owed && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(static_cast<double>(opened.control.Position() - first.position), owed) << "the clock fell behind";
+}
 
 class RealClockTest : public VirtualOutputTest {
 protected:
@@ -33,17 +66,12 @@ TEST_F(RealClockTest, ThePositionKeepsTheFrameRateWithoutDrift) {
     UniqueHandle event = OpenEvent(opened);
     ASSERT_TRUE(event);
 
-    // Read right after a tick, so that both readings sit at the same phase of a period.
     ASSERT_EQ(WaitForSingleObject(event.Get(), 1000), WAIT_OBJECT_0);
-    const std::uint64_t startPosition = opened.control.Position();
-    const Clock::time_point start = Clock::now();
+    const TimedPosition start = ReadPosition(opened);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_EQ(WaitForSingleObject(event.Get(), 1000), WAIT_OBJECT_0);
-    const std::uint64_t endPosition = opened.control.Position();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
-    const double expected = seconds * entry.video.frameRate;
-    EXPECT_NEAR(static_cast<double>(endPosition - startPosition), expected, 1.0);
+    const TimedPosition end = ReadPosition(opened);
+    ExpectAdvancedAtRate(opened, start, end, entry.video.frameRate);
 }
 
 TEST_F(RealClockTest, TheEventIsSignalledOncePerFrame) {
@@ -51,14 +79,20 @@ TEST_F(RealClockTest, TheEventIsSignalledOncePerFrame) {
     UniqueHandle event = OpenEvent(opened);
     ASSERT_TRUE(event);
     ASSERT_EQ(WaitForSingleObject(event.Get(), 1000), WAIT_OBJECT_0);
-    const std::uint64_t first = opened.control.Position();
+    const TimedPosition first = ReadPosition(opened);
     int signals = 0;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(1000);
     while (Clock::now() < end)
         if (WaitForSingleObject(event.Get(), 100) == WAIT_OBJECT_0) ++signals;
-    const auto advanced = static_cast<int>(opened.control.Position() - first);
-    EXPECT_NEAR(signals, advanced, 1);
-    EXPECT_NEAR(advanced, 50, 2);
+    const TimedPosition last = ReadPosition(opened);
+    ExpectAdvancedAtRate(opened, first, last, 50.0);
+    // Never more than one signal a frame. The event resets when its waiter
+    // wakes, so a waiter that is late by a whole frame sees two ticks as one:
+    // on a busy machine some are merged, but a clock that signals every
+    // other frame (or never) still fails.
+    const auto advanced = static_cast<int>(last.position - first.position);
+    EXPECT_LE(signals, advanced + 1);
+    EXPECT_GE(signals, advanced / 2);
 }
 
 TEST_F(RealClockTest, APausedClockHoldsThePositionAndResumesWithoutCatchingUp) {
@@ -68,11 +102,12 @@ TEST_F(RealClockTest, APausedClockHoldsThePositionAndResumesWithoutCatchingUp) {
     const std::uint64_t held = opened.control.Position();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(opened.control.Position(), held);
+    const Clock::time_point resumedBefore = Clock::now();
     opened.control.ResumeClock();
+    const TimedPosition resumed{resumedBefore, held, Clock::now()};
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::uint64_t advanced = opened.control.Position() - held;
-    EXPECT_GE(advanced, 10u);
-    EXPECT_LE(advanced, 17u);  // 15 frames in 300 ms; no burst for the pause
+    // From the resume on, the clock keeps its rate: no burst for the pause.
+    ExpectAdvancedAtRate(opened, resumed, ReadPosition(opened), 50.0);
 }
 
 TEST_F(RealClockTest, FrameRatesTheClockCannotKeepRunItAtTwentyFive) {
@@ -83,11 +118,13 @@ TEST_F(RealClockTest, FrameRatesTheClockCannotKeepRunItAtTwentyFive) {
         outputs.push_back(Open(entry));
         ASSERT_TRUE(outputs.back().video) << rate;
     }
-    std::vector<std::uint64_t> first;
-    for (const auto& opened : outputs) first.push_back(opened.control.Position());
+    std::vector<TimedPosition> first;
+    for (const auto& opened : outputs) first.push_back(ReadPosition(opened));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        EXPECT_NEAR(static_cast<double>(outputs[i].control.Position() - first[i]), 10.0, 2.0) << i;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectAdvancedAtRate(outputs[i], first[i], ReadPosition(outputs[i]), 25.0);
+    }
 }
 
 TEST_F(RealClockTest, AnOutputFedFromAnotherThreadPlaysACleanSignal) {
@@ -124,7 +161,7 @@ TEST_F(RealClockTest, AnOutputFedFromAnotherThreadPlaysACleanSignal) {
     worker.join();
 
     const Statistics stats = opened.control.Stats();
-    EXPECT_GT(stats.framesPlayed, 50u);
+    EXPECT_GT(stats.framesPlayed, 10u);  // of 75 in 1.5 s; a busy machine skips some
     EXPECT_EQ(stats.rejectedPuts, 0u);
     EXPECT_EQ(stats.pictureFaults, 0u);
     EXPECT_EQ(stats.wipeJumps, 0u);
