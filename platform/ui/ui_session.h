@@ -21,7 +21,7 @@ public:
 
     // From now on SIGINT and SIGTERM close every window as its close box
     // would, so the program finishes its work before it exits; a second
-    // signal ends it at once. 0 on success.
+    // signal ends it at once. Calling it again arms it again. 0 on success.
     int CloseWindowsOnTerminationSignals();
 
     // Runs the message loop until the last window closes.

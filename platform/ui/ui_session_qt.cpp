@@ -1,6 +1,7 @@
 #include "platform/ui/ui_session.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -123,18 +124,22 @@ bool UiSession::DisplayAvailable(std::string* reason) {
 }
 
 int UiSession::CloseWindowsOnTerminationSignals() {
-    if (impl_->signalPipe[0] >= 0) return 0;
-    if (pipe2(impl_->signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
-    g_signalWriteFd = impl_->signalPipe[1];
-    impl_->notifier = std::make_unique<QSocketNotifier>(impl_->signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(impl_->notifier.get(), &QSocketNotifier::activated, [this] {
-        char bytes[16];
-        while (read(impl_->signalPipe[0], bytes, sizeof(bytes)) > 0) {
-        }
-        // Every window closes the way its close box would close it, so the
-        // program stops its work and gives its resources back on the way out.
-        QApplication::closeAllWindows();
-    });
+    if (impl_->signalPipe[0] < 0) {
+        if (pipe2(impl_->signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
+        g_signalWriteFd = impl_->signalPipe[1];
+        impl_->notifier = std::make_unique<QSocketNotifier>(impl_->signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(impl_->notifier.get(), &QSocketNotifier::activated, [this] {
+            char bytes[16];
+            while (read(impl_->signalPipe[0], bytes, sizeof(bytes)) > 0) {
+            }
+            // Every window closes the way its close box would close it, so the
+            // program stops its work and gives its resources back on the way
+            // out. Hidden ones too: a dialog still being set up is a window.
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->windowType() != Qt::Desktop) window->close();
+        });
+    }
+    // (Re)armed on every call: the first signal disarms it.
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);

@@ -2,9 +2,11 @@
 // the ways the dialog closes.
 #include <QApplication>
 #include <QKeyEvent>
+#include <csignal>
 #include <functional>
 
 #include "support/dialog_fixture.h"
+#include "support/ui_test_session.h"
 #include "platform/ui/window_impl_qt.h"
 #include "res/resource.h"
 
@@ -141,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{"Enter", [](CKestrumDlg& d) { Press(d, Qt::Key_Return); }, IDOK},
         ClosingCase{"Escape", [](CKestrumDlg& d) { Press(d, Qt::Key_Escape); }, IDCANCEL},
         ClosingCase{"CloseBox", [](CKestrumDlg& d) { kestrum_ui::WidgetOf(d)->close(); }, IDCANCEL},
-        ClosingCase{"SystemMenuClose", [](CKestrumDlg& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, IDCANCEL}),
+        ClosingCase{"SystemMenuClose", [](CKestrumDlg& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, IDCANCEL},
+        // Ctrl+C or a service manager's stop, once the UI thread gets to it.
+        ClosingCase{"TerminationSignal",
+                    [](CKestrumDlg&) {
+                        ASSERT_EQ(TestUiSession().CloseWindowsOnTerminationSignals(), 0);
+                        std::raise(SIGTERM);
+                        kestrum_ui::UiSession::ProcessEvents();
+                    },
+                    IDCANCEL}),
     [](const ::testing::TestParamInfo<ClosingCase>& param) { return std::string(param.param.name); });
 
 TEST_F(HandlersTest, DestroyingARunningDialogStopsThePlayoutFirst) {

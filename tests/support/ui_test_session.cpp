@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/ui/ui_session.h"
+#include "support/ui_test_session.h"
 
 namespace {
 
@@ -12,8 +12,14 @@ int g_argc = 1;
 char g_program[] = "kestrum_ui_test";
 char* g_argv[] = {g_program, nullptr};
 
+class UiEnvironment;
+UiEnvironment* g_ui = nullptr;
+
 class UiEnvironment final : public ::testing::Environment {
 public:
+    UiEnvironment() { g_ui = this; }
+    kestrum_ui::UiSession& Session() { return *session_; }
+
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);  // when run by hand
         session_ = std::make_unique<kestrum_ui::UiSession>(g_argc, g_argv);
@@ -28,3 +34,5 @@ private:
     ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 
 }  // namespace
+
+kestrum_ui::UiSession& kestrum::testing::TestUiSession() { return g_ui->Session(); }
