@@ -35,10 +35,6 @@ constexpr std::uint8_t kAlternative = 1 << 3;
 // Wider VBI lines add nothing but time.
 constexpr std::int32_t kMaxVbiWidth = 4096;
 
-std::int32_t FoldAbove(std::int32_t value, std::int32_t limit) {
-    return value > limit ? value % limit + 1 : value;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

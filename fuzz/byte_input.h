@@ -40,4 +40,10 @@ private:
     std::size_t offset_ = 0;
 };
 
+// Folds a value above `limit` into 1..limit, so a size the fuzzer draws stays
+// small enough to allocate while still reaching every value up to the limit.
+inline std::int32_t FoldAbove(std::int32_t value, std::int32_t limit) {
+    return value > limit ? value % limit + 1 : value;
+}
+
 }  // namespace kestrum::fuzz
