@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/memory_lock.h"
 #include "platform/kernel/thread.h"
 #include "support/playout_fixture.h"
 
@@ -207,22 +209,33 @@ long LockedKb() {
 
 using ResidentBuffersTest = PlayoutTest;
 
+// Whether this process may lock `bytes` now (an ordinary account's limit is
+// often a few MB).
+bool MayLock(std::size_t bytes) {
+    const std::unique_ptr<std::uint8_t[]> probe(new std::uint8_t[bytes]());
+    ResidentMemory resident;
+    return resident.Lock(probe.get(), bytes) == 0;
+}
+
 // Locked while prepared where the system allows it, all of it given back at
 // stop: start/stop cycles never pile up locked memory.
 TEST_F(ResidentBuffersTest, BuffersAreLockedOnlyWhileAPlayoutHoldsThem) {
     const long baselineKb = LockedKb();
     if (baselineKb < 0) GTEST_SKIP() << "no VmLck in /proc/self/status";
-    constexpr long kPictureKb = 3840L * 2160 * 4 / 1024;  // the 2160p picture buffer
+    constexpr std::size_t kPictureBytes = std::size_t{3840} * 2160 * 4;  // the 2160p picture buffer
+    const bool mayLockPicture = MayLock(kPictureBytes);
+    ASSERT_EQ(LockedKb(), baselineKb);
     for (int cycle = 0; cycle < 2; ++cycle) {
         SCOPED_TRACE(cycle);
         Prepare({PresetEntry("2160p60")});
         const long playingKb = LockedKb();
-        // Refused (an ordinary account's limit) is fine; half a lock is not.
-        if (playingKb != baselineKb) {
-            EXPECT_GE(playingKb, baselineKb + kPictureKb);
+        EXPECT_GE(playingKb, baselineKb);
+        if (mayLockPicture) {
+            EXPECT_GE(playingKb - baselineKb, static_cast<long>(kPictureBytes / 1024)) << "the picture is not locked";
         }
-        CloseDialog();
+        dialog_->StopPlayout();
         EXPECT_EQ(LockedKb(), baselineKb) << "locked memory outlived the playout";
+        CloseDialog();
     }
 }
 
