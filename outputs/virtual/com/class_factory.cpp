@@ -29,7 +29,7 @@ public:
             HRESULT result = S_OK;
             if (outer)
                 result = CLASS_E_NOAGGREGATION;
-            else if (FaultActive(FaultPoint::kCreate))
+            else if (FaultOn(&Faults::failCreate))
                 result = E_FAIL;
             else
                 result = CreateOutputList(iid, object);

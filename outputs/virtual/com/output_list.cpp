@@ -1,5 +1,7 @@
 #include "outputs/virtual/com/output_list.h"
 
+#include <algorithm>
+
 #include "outputs/virtual/com/video_output.h"
 #include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/registry.h"
@@ -21,7 +23,7 @@ HRESULT OutputListObject::QueryInterface(REFIID iid, void** object) {
     if (iid == IID_IUnknown || iid == IID_IOutputList) {
         *object = static_cast<IOutputList*>(this);
     } else if (iid == IID_IOutputEvents) {
-        if (FaultActive(FaultPoint::kWithholdEvents)) return E_NOINTERFACE;
+        if (FaultOn(&Faults::withholdEvents)) return E_NOINTERFACE;
         *object = static_cast<IOutputEvents*>(this);
     } else {
         return E_NOINTERFACE;
@@ -45,7 +47,7 @@ bool OutputListObject::InRange(std::int32_t index) const {
 HRESULT OutputListObject::GetCount(std::int32_t* count) {
     return Guarded([&] {
         HRESULT result = S_OK;
-        if (FaultActive(FaultPoint::kGetCount))
+        if (FaultOn(&Faults::failGetCount))
             result = E_FAIL;
         else if (!count)
             result = E_POINTER;
@@ -59,7 +61,7 @@ HRESULT OutputListObject::GetCount(std::int32_t* count) {
 HRESULT OutputListObject::GetInfo(std::int32_t index, OutputInfo* info) {
     return Guarded([&] {
         HRESULT result = S_OK;
-        if (GetInfoFails(index))
+        if (std::ranges::count(FaultSetting(&Faults::failGetInfo), index) > 0)
             result = E_FAIL;
         else if (!info)
             result = E_POINTER;
@@ -83,7 +85,7 @@ HRESULT OutputListObject::Open(std::int32_t index, std::int32_t kind, IUnknown**
 HRESULT OutputListObject::OpenOutput(std::int32_t index, std::int32_t kind, IUnknown** output) {
     if (!output) return E_POINTER;
     *output = nullptr;
-    switch (Registry::Instance().OpenFaultNow()) {
+    switch (FaultSetting(&Faults::open)) {
         case OpenFault::kNone: break;
         case OpenFault::kFails: return E_FAIL;
         case OpenFault::kNoObject: return S_OK;
@@ -119,7 +121,7 @@ HRESULT OutputListObject::GetFrameEventName(std::int32_t index, BSTR* name) {
                 std::lock_guard lock(mutex_);
                 if (auto found = latest_.find(index); found != latest_.end()) core = found->second;
             }
-            if (FaultActive(FaultPoint::kWithholdEventName)) {
+            if (FaultOn(&Faults::withholdEventName)) {
                 result = E_FAIL;
             } else if (!InRange(index)) {
                 result = E_INVALIDARG;
@@ -129,7 +131,7 @@ HRESULT OutputListObject::GetFrameEventName(std::int32_t index, BSTR* name) {
                 result = E_FAIL;  // nothing opened for this entry yet
             } else {
                 std::u16string text = core->EventName();
-                if (FaultActive(FaultPoint::kWithholdEvent)) text += u".absent";
+                if (FaultOn(&Faults::withholdEvent)) text += u".absent";
                 *name = SysAllocString(text.c_str());
                 if (!*name) result = E_OUTOFMEMORY;
             }

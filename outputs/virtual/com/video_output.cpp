@@ -22,7 +22,7 @@ HRESULT VideoOutputObject::QueryInterface(REFIID iid, void** object) {
     if (iid == IID_IUnknown || iid == IID_IVideoOutput) {
         *object = static_cast<IVideoOutput*>(this);
     } else if (iid == IID_IVbiOutput) {
-        if (!core_->Entry().hasVbi || FaultActive(FaultPoint::kWithholdVbi)) return E_NOINTERFACE;
+        if (!core_->Entry().hasVbi || FaultOn(&Faults::withholdVbi)) return E_NOINTERFACE;
         *object = static_cast<IVbiOutput*>(this);
     } else {
         return E_NOINTERFACE;

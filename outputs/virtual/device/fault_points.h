@@ -1,30 +1,25 @@
 // The faults the objects look up on each call (set through SetFaults).
+//
+// A fault is named by its member of Faults, which is the one table of them:
+// a new fault is one member there and one lookup where it applies, e.g.
+// `if (FaultOn(&Faults::failGetPosition)) result = E_FAIL;`.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/com/com.h"
+#include "outputs/virtual/virtual_device.h"
 
 namespace kestrum::virtual_output {
 
-enum class FaultPoint {
-    kGetPosition,
-    kGetVideoFormat,
-    kQueryPixelFormat,
-    kGetVbiFormat,
-    kGetAudioFormat,
-    kGetCount,
-    kCreate,
-    kWithholdVbi,
-    kWithholdEvents,
-    kWithholdEventName,
-    kWithholdEvent,
-};
-
-bool FaultActive(FaultPoint point);
-bool GetInfoFails(std::int32_t index);
-// Takes one of the counted faults; true when this call is affected.
-bool TakeBeginFrameRefusal(HRESULT& result);
-bool TakeEndFrameNotTaken();
+// A switched fault: on until cleared.
+bool FaultOn(bool Faults::*fault);
+// A counted fault: takes one use of it (a positive count runs down, a
+// negative one stays until cleared); true when this call is affected.
+bool TakeFault(std::int64_t Faults::*count);
+// Any other fault setting, as it is now (e.g. `FaultSetting(&Faults::open)`).
+template <class Value>
+Value FaultSetting(Value Faults::*setting) {
+    return CurrentFaults().*setting;
+}
 
 }  // namespace kestrum::virtual_output

@@ -33,7 +33,7 @@ CallRecord Call(Operation operation, HRESULT result, std::uint64_t outputPositio
 HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
     const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
-    if (FaultActive(FaultPoint::kQueryPixelFormat)) {
+    if (FaultOn(&Faults::failQueryPixelFormat)) {
         result = E_FAIL;
     } else if (!format || !alternative) {
         result = E_POINTER;
@@ -59,7 +59,6 @@ HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t reserved) {
         }
         HRESULT result = S_OK;
         const Admission admission = queue_.Admit(position, position_);
-        HRESULT injected = S_FALSE;
         if (admission != Admission::kAccepted) {
             result = S_FALSE;
             // The program's startup probe asks for position 0, which is
@@ -68,7 +67,8 @@ HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t reserved) {
                 ++stats_.probes;
             else
                 ++stats_.refusals;
-        } else if (TakeBeginFrameRefusal(injected)) {
+        } else if (TakeFault(&Faults::refuseBeginFrame)) {
+            const HRESULT injected = FaultSetting(&Faults::beginFrameRefusal);
             result = injected == S_OK ? S_FALSE : injected;
             ++stats_.refusals;
         }
@@ -234,7 +234,7 @@ HRESULT OutputCore::EndFrame() {
     } else if (framePosition <= position_) {
         result = S_FALSE;  // the output passed the frame while it was filled
         ++stats_.lateCommits;
-    } else if (TakeEndFrameNotTaken()) {
+    } else if (TakeFault(&Faults::endFrameNotTaken)) {
         result = S_FALSE;
         ++stats_.notTaken;
     } else {
@@ -250,7 +250,7 @@ HRESULT OutputCore::EndFrame() {
 HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved) {
     const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
-    const bool fails = FaultActive(FaultPoint::kGetPosition);
+    const bool fails = FaultOn(&Faults::failGetPosition);
     std::lock_guard lock(stateMutex_);
     if (fails) {
         result = E_FAIL;
@@ -267,10 +267,10 @@ HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved)
 }
 
 template <class Record>
-HRESULT OutputCore::QueryRecord(FaultPoint fault, Operation operation, const Record& record, Record* out) {
+HRESULT OutputCore::QueryRecord(bool Faults::*fault, Operation operation, const Record& record, Record* out) {
     const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
-    if (FaultActive(fault))
+    if (FaultOn(fault))
         result = E_FAIL;
     else if (!out)
         result = E_POINTER;
@@ -282,18 +282,18 @@ HRESULT OutputCore::QueryRecord(FaultPoint fault, Operation operation, const Rec
 }
 
 HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
-    return QueryRecord(FaultPoint::kGetVideoFormat, Operation::kGetVideoFormat, entry_.video, format);
+    return QueryRecord(&Faults::failGetVideoFormat, Operation::kGetVideoFormat, entry_.video, format);
 }
 
 HRESULT OutputCore::GetAudioFormat(AudioFormat* format) {
-    return QueryRecord(FaultPoint::kGetAudioFormat, Operation::kGetAudioFormat, entry_.audio, format);
+    return QueryRecord(&Faults::failGetAudioFormat, Operation::kGetAudioFormat, entry_.audio, format);
 }
 
 HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
                                  std::int32_t* tenBit) {
     const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
-    if (FaultActive(FaultPoint::kGetVbiFormat)) {
+    if (FaultOn(&Faults::failGetVbiFormat)) {
         result = E_FAIL;
     } else if (!width || !field1Lines || !field2Lines || !tenBit) {
         result = E_POINTER;

@@ -23,7 +23,6 @@
 #include "outputs/virtual/checks/wipe_sequence.h"
 #include "outputs/virtual/clock/real_clock.h"
 #include "outputs/virtual/clock/tick_target.h"
-#include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/record_log.h"
 #include "outputs/virtual/queue/frame_queue.h"
 #include "outputs/virtual/virtual_device.h"
@@ -113,7 +112,7 @@ private:
 
     // The record queries: a copy of the entry's record unless a fault fails them.
     template <class Record>
-    HRESULT QueryRecord(FaultPoint fault, Operation operation, const Record& record, Record* out);
+    HRESULT QueryRecord(bool Faults::*fault, Operation operation, const Record& record, Record* out);
 
     // State (stateMutex_ held).
     void Log(const CallRecord& call);

@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::uint64_t kFirstPosition = 1000000;
 
-// Takes one use of a counted fault: positive counts run down, negative ones
-// stay until cleared.
-bool TakeCount(std::int64_t& count) {
-    if (count == 0) return false;
-    if (count > 0) --count;
-    return true;
-}
-
 }  // namespace
 
 Registry& Registry::Instance() {
@@ -100,44 +92,17 @@ Faults Registry::CurrentFaults() {
     return faults_;
 }
 
-bool Registry::FaultActive(FaultPoint point) {
+bool Registry::FaultOn(bool Faults::*fault) {
     std::lock_guard lock(mutex_);
-    switch (point) {
-        case FaultPoint::kGetPosition: return faults_.failGetPosition;
-        case FaultPoint::kGetVideoFormat: return faults_.failGetVideoFormat;
-        case FaultPoint::kQueryPixelFormat: return faults_.failQueryPixelFormat;
-        case FaultPoint::kGetVbiFormat: return faults_.failGetVbiFormat;
-        case FaultPoint::kGetAudioFormat: return faults_.failGetAudioFormat;
-        case FaultPoint::kGetCount: return faults_.failGetCount;
-        case FaultPoint::kCreate: return faults_.failCreate;
-        case FaultPoint::kWithholdVbi: return faults_.withholdVbi;
-        case FaultPoint::kWithholdEvents: return faults_.withholdEvents;
-        case FaultPoint::kWithholdEventName: return faults_.withholdEventName;
-        case FaultPoint::kWithholdEvent: return faults_.withholdEvent;
-    }
-    return false;
+    return faults_.*fault;
 }
 
-bool Registry::GetInfoFails(std::int32_t index) {
+bool Registry::TakeFault(std::int64_t Faults::*count) {
     std::lock_guard lock(mutex_);
-    return std::find(faults_.failGetInfo.begin(), faults_.failGetInfo.end(), index) != faults_.failGetInfo.end();
-}
-
-bool Registry::TakeBeginFrameRefusal(HRESULT& result) {
-    std::lock_guard lock(mutex_);
-    if (!TakeCount(faults_.refuseBeginFrame)) return false;
-    result = faults_.beginFrameRefusal;
+    std::int64_t& left = faults_.*count;
+    if (left == 0) return false;
+    if (left > 0) --left;  // negative counts stay until cleared
     return true;
-}
-
-bool Registry::TakeEndFrameNotTaken() {
-    std::lock_guard lock(mutex_);
-    return TakeCount(faults_.endFrameNotTaken);
-}
-
-OpenFault Registry::OpenFaultNow() {
-    std::lock_guard lock(mutex_);
-    return faults_.open;
 }
 
 void Registry::Remember(std::shared_ptr<OutputCore> core) {
@@ -185,9 +150,7 @@ void Registry::Reset() {
     // Cores the program no longer holds end here, outside the lock.
 }
 
-bool FaultActive(FaultPoint point) { return Registry::Instance().FaultActive(point); }
-bool GetInfoFails(std::int32_t index) { return Registry::Instance().GetInfoFails(index); }
-bool TakeBeginFrameRefusal(HRESULT& result) { return Registry::Instance().TakeBeginFrameRefusal(result); }
-bool TakeEndFrameNotTaken() { return Registry::Instance().TakeEndFrameNotTaken(); }
+bool FaultOn(bool Faults::*fault) { return Registry::Instance().FaultOn(fault); }
+bool TakeFault(std::int64_t Faults::*count) { return Registry::Instance().TakeFault(count); }
 
 }  // namespace kestrum::virtual_output

@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/output_core.h"
 #include "outputs/virtual/virtual_device.h"
 
@@ -37,11 +36,8 @@ public:
 
     void SetFaults(const Faults& faults);
     Faults CurrentFaults();
-    bool FaultActive(FaultPoint point);
-    bool GetInfoFails(std::int32_t index);
-    bool TakeBeginFrameRefusal(HRESULT& result);
-    bool TakeEndFrameNotTaken();
-    OpenFault OpenFaultNow();
+    bool FaultOn(bool Faults::*fault);
+    bool TakeFault(std::int64_t Faults::*count);
 
     void Remember(std::shared_ptr<OutputCore> core);
     std::vector<std::shared_ptr<OutputCore>> Outputs();  // most recent first
