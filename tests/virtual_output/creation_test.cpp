@@ -178,6 +178,44 @@ TEST_F(CreationTest, ReleasingTheOutputStopsItAndKeepsWhatItSaw) {
     EXPECT_EQ(OpenEventW(SYNCHRONIZE, false, control.FrameEventName().c_str()), nullptr);
 }
 
+// The two objects with two interfaces each keep one count for the object,
+// whichever interface it is reached through: QueryInterface adds the
+// reference it hands out, Release returns what is left, the last one ends it.
+TEST_F(CreationTest, ObjectsKeepOneCountAcrossTheirInterfaces) {
+    OpenedForTest opened = Open(SmallProgressive());
+    ASSERT_TRUE(opened.vbi);
+    opened.vbi.Reset();
+    struct Row {
+        const char* name;
+        IUnknown* object;  // the one reference left, owned here
+        const IID& second;
+        const IID& notOffered;
+    };
+    const Row rows[] = {
+        {"list", opened.list.Detach(), IID_IOutputEvents, IID_IVideoOutput},
+        {"output", opened.video.Detach(), IID_IVbiOutput, IID_IOutputList},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        void* second = nullptr;
+        ASSERT_EQ(row.object->QueryInterface(row.second, &second), S_OK);
+        auto* secondUnknown = static_cast<IUnknown*>(second);
+        void* identity = nullptr;
+        ASSERT_EQ(secondUnknown->QueryInterface(IID_IUnknown, &identity), S_OK);
+        EXPECT_EQ(identity, static_cast<void*>(row.object));
+        EXPECT_EQ(row.object->AddRef(), 4u);
+        EXPECT_EQ(secondUnknown->Release(), 3u);
+        void* refused = &refused;
+        EXPECT_EQ(row.object->QueryInterface(row.notOffered, &refused), E_NOINTERFACE);
+        EXPECT_EQ(refused, nullptr);
+        EXPECT_EQ(row.object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+        EXPECT_EQ(static_cast<IUnknown*>(identity)->Release(), 2u);
+        EXPECT_EQ(secondUnknown->Release(), 1u);
+        EXPECT_EQ(row.object->Release(), 0u);
+    }
+    EXPECT_TRUE(opened.control.Released());
+}
+
 TEST_F(CreationTest, TheServerAnswersOnlyItsOwnClass) {
     void* object = &object;
     const CLSID other = {0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};

@@ -17,27 +17,10 @@ void LogList(ListOperation operation, std::int32_t index, std::int32_t kind, HRE
 
 OutputListObject::OutputListObject(std::vector<OutputEntry> entries) : entries_(std::move(entries)) {}
 
-HRESULT OutputListObject::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOutputList) {
-        *object = static_cast<IOutputList*>(this);
-    } else if (iid == IID_IOutputEvents) {
-        if (FaultOn(&Faults::withholdEvents)) return E_NOINTERFACE;
-        *object = static_cast<IOutputEvents*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-std::uint32_t OutputListObject::AddRef() { return refs_.Add(); }
-
-std::uint32_t OutputListObject::Release() {
-    const std::uint32_t left = refs_.Drop();
-    if (left == 0) delete this;
-    return left;
+void* OutputListObject::InterfaceFor(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IOutputList) return static_cast<IOutputList*>(this);
+    if (iid == IID_IOutputEvents && !FaultOn(&Faults::withholdEvents)) return static_cast<IOutputEvents*>(this);
+    return nullptr;
 }
 
 bool OutputListObject::InRange(std::int32_t index) const {

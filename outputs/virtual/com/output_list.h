@@ -14,13 +14,9 @@
 
 namespace kestrum::virtual_output {
 
-class OutputListObject final : public IOutputList, public IOutputEvents {
+class OutputListObject final : public RefCounted<OutputListObject, IOutputList, IOutputEvents> {
 public:
     explicit OutputListObject(std::vector<OutputEntry> entries);
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
 
     HRESULT Reserved3() override { return E_NOTIMPL; }
     HRESULT Reserved4() override { return E_NOTIMPL; }
@@ -34,11 +30,12 @@ public:
     HRESULT GetFrameEventName(std::int32_t index, BSTR* name) override;
 
 private:
+    friend RefCounted;
     ~OutputListObject() = default;
+    void* InterfaceFor(REFIID iid);
     HRESULT OpenOutput(std::int32_t index, std::int32_t kind, IUnknown** output);
     bool InRange(std::int32_t index) const;
 
-    RefCount refs_;
     const std::vector<OutputEntry> entries_;
     std::mutex mutex_;
     std::map<std::int32_t, std::shared_ptr<OutputCore>> latest_;

@@ -16,27 +16,11 @@ VideoOutputObject::~VideoOutputObject() {
     }
 }
 
-HRESULT VideoOutputObject::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IVideoOutput) {
-        *object = static_cast<IVideoOutput*>(this);
-    } else if (iid == IID_IVbiOutput) {
-        if (!core_->Entry().hasVbi || FaultOn(&Faults::withholdVbi)) return E_NOINTERFACE;
-        *object = static_cast<IVbiOutput*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-std::uint32_t VideoOutputObject::AddRef() { return refs_.Add(); }
-
-std::uint32_t VideoOutputObject::Release() {
-    const std::uint32_t left = refs_.Drop();
-    if (left == 0) delete this;
-    return left;
+void* VideoOutputObject::InterfaceFor(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IVideoOutput) return static_cast<IVideoOutput*>(this);
+    if (iid == IID_IVbiOutput && core_->Entry().hasVbi && !FaultOn(&Faults::withholdVbi))
+        return static_cast<IVbiOutput*>(this);
+    return nullptr;
 }
 
 HRESULT VideoOutputObject::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
@@ -86,23 +70,6 @@ HRESULT VideoOutputObject::GetVbiFormat(std::int32_t* widthPixels, std::int32_t*
 HRESULT VideoOutputObject::PutVbiLine(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t format,
                                       std::int32_t line, std::int32_t field) {
     return Guarded([&] { return core_->PutVbiLine(data, sizeBytes, format, line, field); });
-}
-
-HRESULT PlainObject::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-}
-
-std::uint32_t PlainObject::AddRef() { return refs_.Add(); }
-
-std::uint32_t PlainObject::Release() {
-    const std::uint32_t left = refs_.Drop();
-    if (left == 0) delete this;
-    return left;
 }
 
 }  // namespace kestrum::virtual_output

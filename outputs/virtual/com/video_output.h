@@ -11,13 +11,9 @@
 
 namespace kestrum::virtual_output {
 
-class VideoOutputObject final : public IVideoOutput, public IVbiOutput {
+class VideoOutputObject final : public RefCounted<VideoOutputObject, IVideoOutput, IVbiOutput> {
 public:
     explicit VideoOutputObject(std::shared_ptr<OutputCore> core);
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
 
     HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) override;
     HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved) override;
@@ -38,22 +34,19 @@ public:
                        std::int32_t field) override;
 
 private:
-    ~VideoOutputObject();  // objects end through Release
+    friend RefCounted;
+    ~VideoOutputObject();  // closes the core
+    void* InterfaceFor(REFIID iid);
 
-    RefCount refs_;
     std::shared_ptr<OutputCore> core_;
 };
 
 // What Open returns when a test asks for an object without IVideoOutput.
-class PlainObject final : public IUnknown {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
-
+class PlainObject final : public RefCounted<PlainObject, IUnknown> {
 private:
+    friend RefCounted;
     ~PlainObject() = default;
-    RefCount refs_;
+    void* InterfaceFor(REFIID iid) { return iid == IID_IUnknown ? static_cast<IUnknown*>(this) : nullptr; }
 };
 
 }  // namespace kestrum::virtual_output
