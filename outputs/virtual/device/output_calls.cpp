@@ -16,18 +16,6 @@ namespace {
 // A slice longer than this many seconds of audio is refused.
 constexpr std::int64_t kMaxSliceSeconds = 2;
 
-// The record of a call that came at `startNs`; made at the end of the call,
-// which is what its duration counts up to.
-CallRecord Call(Operation operation, HRESULT result, std::uint64_t outputPosition, std::int64_t startNs) {
-    CallRecord call;
-    call.operation = operation;
-    call.result = result;
-    call.outputPosition = outputPosition;
-    call.timeNs = startNs;
-    call.durationNs = MonotonicNowNs() - startNs;
-    return call;
-}
-
 }  // namespace
 
 HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
@@ -41,9 +29,7 @@ HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alterna
         *format = entry_.offers16Bit ? kVideoFormat16Bit : kVideoFormat8Bit422;
     }
     std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kQueryPixelFormat, result, position_, startNs);
-    if (SUCCEEDED(result)) call.format = *format;
-    Log(call);
+    Log({.operation = Operation::kQueryPixelFormat, .format = SUCCEEDED(result) ? *format : 0}, result, startNs);
     return result;
 }
 
@@ -73,10 +59,7 @@ HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t reserved) {
             ++stats_.refusals;
         }
         wantCopies = result == S_OK && capture_ && capture_->Wants();
-        CallRecord call = Call(Operation::kBeginFrame, result, position_, startNs);
-        call.position = position;
-        call.reserved = reserved;
-        Log(call);
+        Log({.operation = Operation::kBeginFrame, .position = position, .reserved = reserved}, result, startNs);
         if (result != S_OK) return result;
     }
     filling_.Clear(position);
@@ -123,15 +106,8 @@ HRESULT OutputCore::PutPicture(Operation operation, const std::uint8_t* data, st
         TakePicture(data, size, pitch, format, field);
         if (fieldCall && filling_.firstFieldSent < 0) filling_.firstFieldSent = field;
     }
-    std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(operation, result, position_, startNs);
-    call.size = size;
-    call.pitch = pitch;
-    call.format = format;
-    call.field = field;
-    Log(call);
-    CountPut(result);
-    return result;
+    return LogPut({.operation = operation, .size = size, .pitch = pitch, .format = format, .field = field}, result,
+                  startNs);
 }
 
 HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
@@ -172,14 +148,8 @@ HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::i
         ++filling_.audioPuts;
         if (copyForCapture_ && size > 0) filling_.audio.insert(filling_.audio.end(), data, data + size);
     }
-    std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutAudio, result, position_, startNs);
-    call.size = size;
-    call.reserved = reserved;
-    call.channelMask = channelMask;
-    Log(call);
-    CountPut(result);
-    return result;
+    return LogPut({.operation = Operation::kPutAudio, .reserved = reserved, .size = size, .channelMask = channelMask},
+                  result, startNs);
 }
 
 HRESULT OutputCore::CheckVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format,
@@ -209,15 +179,8 @@ HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std:
         else
             ++filling_.vbiLinesWithoutPacket;
     }
-    std::lock_guard lock(stateMutex_);
-    CallRecord call = Call(Operation::kPutVbiLine, result, position_, startNs);
-    call.size = size;
-    call.format = format;
-    call.line = line;
-    call.field = field;
-    Log(call);
-    CountPut(result);
-    return result;
+    return LogPut({.operation = Operation::kPutVbiLine, .size = size, .format = format, .field = field, .line = line},
+                  result, startNs);
 }
 
 HRESULT OutputCore::EndFrame() {
@@ -241,9 +204,7 @@ HRESULT OutputCore::EndFrame() {
         queue_.Commit(filling_);
         ++stats_.framesCommitted;
     }
-    CallRecord call = Call(Operation::kEndFrame, result, position_, startNs);
-    call.position = framePosition;
-    Log(call);
+    Log({.operation = Operation::kEndFrame, .position = framePosition}, result, startNs);
     return result;
 }
 
@@ -260,9 +221,7 @@ HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved)
         *position = position_;
         if (reserved) *reserved = 0;
     }
-    CallRecord call = Call(Operation::kGetPosition, result, position_, startNs);
-    if (SUCCEEDED(result)) call.position = position_;
-    Log(call);
+    Log({.operation = Operation::kGetPosition, .position = SUCCEEDED(result) ? position_ : 0}, result, startNs);
     return result;
 }
 
@@ -277,7 +236,7 @@ HRESULT OutputCore::QueryRecord(bool Faults::*fault, Operation operation, const 
     else
         *out = record;
     std::lock_guard lock(stateMutex_);
-    Log(Call(operation, result, position_, startNs));
+    Log({.operation = operation}, result, startNs);
     return result;
 }
 
@@ -304,12 +263,23 @@ HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines,
         *tenBit = entry_.vbiTenBit;
     }
     std::lock_guard lock(stateMutex_);
-    Log(Call(Operation::kGetVbiFormat, result, position_, startNs));
+    Log({.operation = Operation::kGetVbiFormat}, result, startNs);
     return result;
 }
 
-void OutputCore::CountPut(HRESULT result) {
+void OutputCore::Log(CallRecord call, HRESULT result, std::int64_t startNs) {
+    call.result = result;
+    call.outputPosition = position_;
+    call.timeNs = startNs;
+    call.durationNs = MonotonicNowNs() - startNs;
+    calls_.Append(call);
+}
+
+HRESULT OutputCore::LogPut(const CallRecord& call, HRESULT result, std::int64_t startNs) {
+    std::lock_guard lock(stateMutex_);
+    Log(call, result, startNs);
     if (FAILED(result)) ++stats_.rejectedPuts;
+    return result;
 }
 
 }  // namespace kestrum::virtual_output

@@ -162,6 +162,4 @@ std::vector<std::uint64_t> OutputCore::QueuedPositions() const {
     return queue_.CommittedPositions();
 }
 
-void OutputCore::Log(const CallRecord& call) { calls_.Append(call); }
-
 }  // namespace kestrum::virtual_output

@@ -109,14 +109,19 @@ private:
     HRESULT CheckAudio(const std::uint8_t* data, std::int32_t size, std::uint32_t channelMask) const;
     HRESULT CheckVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                          std::int32_t field) const;
+    // The end of every put: records it under the state lock (taken here) and
+    // counts it when refused.
+    HRESULT LogPut(const CallRecord& call, HRESULT result, std::int64_t startNs);
 
     // The record queries: a copy of the entry's record unless a fault fails them.
     template <class Record>
     HRESULT QueryRecord(bool Faults::*fault, Operation operation, const Record& record, Record* out);
 
     // State (stateMutex_ held).
-    void Log(const CallRecord& call);
-    void CountPut(HRESULT result);
+    // Records a call that came at `startNs` with its result; the record is
+    // made at the end of the call, which is what its duration counts up to.
+    // `call` brings the operation and its arguments.
+    void Log(CallRecord call, HRESULT result, std::int64_t startNs);
     void TickLocked();
     void Play(QueuedFrame& frame);
     void PlayPictures(const QueuedFrame& frame, PlayedFrame& played);
