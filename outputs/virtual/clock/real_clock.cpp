@@ -67,24 +67,20 @@ void RealFrameClock::Run() {
             ticks = 0;
         }
         const Clock::time_point deadline = Deadline(ticks + 1);
-        if (Clock::now() < deadline) {
+        const Clock::time_point now = Clock::now();
+        if (now < deadline) {
             wake_.wait_until(lock, deadline);
             continue;  // woken early, stopped or paused: look again
         }
-        // Due: count every period that has passed since the last tick.
-        std::uint64_t due = 1;
-        const Clock::time_point now = Clock::now();
-        while (due <= kMaxCatchUpFrames && Deadline(ticks + due + 1) <= now) ++due;
-        if (due > kMaxCatchUpFrames) {
-            const auto elapsed = std::chrono::duration<double, std::nano>(now - anchor_).count();
-            due = static_cast<std::uint64_t>(elapsed / periodNs_) - ticks;
-        }
+        // Due: this deadline and the whole periods missed since it, counted
+        // in one division; the next deadline moves past all of them at once.
+        const double lateNs = std::chrono::duration<double, std::nano>(now - deadline).count();
+        const auto missed = static_cast<std::uint64_t>(lateNs / periodNs_);
+        const std::uint64_t due = missed + 1;
         ticks += due;
         lock.unlock();
-        if (due == 1) {
-            target_.Tick();
-        } else if (due <= kMaxCatchUpFrames) {
-            for (std::uint64_t i = 0; i < due; ++i) target_.Tick();
+        if (due <= kMaxCatchUpFrames) {
+            for (std::uint64_t i = 0; i < due; ++i) target_.Tick();  // each position plays its frame
         } else {
             target_.Jump(due);
         }
