@@ -34,21 +34,6 @@ std::vector<Format> Formats() {
             {"interlaced", ShortPicture("1080i50"), 4}};     // 25 frames a second at 250 ms
 }
 
-std::vector<vo::CallRecord> CallsOf(const std::vector<vo::CallRecord>& calls, Op operation) {
-    std::vector<vo::CallRecord> found;
-    for (const auto& call : calls)
-        if (call.operation == operation) found.push_back(call);
-    return found;
-}
-
-class MidPlayoutFaultTest : public ReliabilityTest {
-protected:
-    void CloseDialogAndClearFaults() {
-        CloseDialog();
-        vo::ClearFaults();
-    }
-};
-
 // What a fault stretch saw: its own calls and the output's statistics before
 // and after it, then the calls of the first step after it and the output's
 // position at that step.
@@ -60,26 +45,85 @@ struct Stretch {
     vo::Statistics after;
 };
 
-TEST_F(MidPlayoutFaultTest, PumpRecoversAndCountsWhatWasLost) {
-    struct Case {
-        const char* label;
-        std::function<void()> fault;  // drives the stretch with the fault in force
-        std::uint64_t skipped;        // frames given up
-        std::int32_t warnings;
-        std::function<void(const Stretch&)> check;
-    };
-    auto setFaults = [](auto set) {
-        vo::Faults faults;
-        set(faults);
-        vo::SetFaults(faults);
-    };
-    // The stretch starts at position P with frames up to P + D queued and
-    // m_nextFrame = P + D + 1; each tick moves the output one frame on. After
-    // k ticks the next frame has D + 1 - k frames to spare: 3 or more is
-    // quiet, 1 or 2 a warning, 0 or less late, skipping to two ahead.
+// One fault stretch and what it must leave behind.
+struct FaultCase {
+    const char* label;
+    std::function<void()> fault;  // drives the stretch with the fault in force
+    std::uint64_t skipped;        // frames given up
+    std::int32_t warnings;
+    std::function<void(const Stretch&)> check;
+};
+
+void SetFaults(const std::function<void(vo::Faults&)>& set) {
+    vo::Faults faults;
+    set(faults);
+    vo::SetFaults(faults);
+}
+
+// The stretch starts at position P with frames up to P + D queued and
+// m_nextFrame = P + D + 1; each tick moves the output one frame on. After
+// k ticks the next frame has D + 1 - k frames to spare: 3 or more is
+// quiet, 1 or 2 a warning, 0 or less late, skipping to two ahead.
+class MidPlayoutFaultTest : public ReliabilityTest {
+protected:
+    // Each case in both formats: a playout warmed up on the stepped clock,
+    // the stretch, the faults cleared, a recovery, and the checks every
+    // case shares: the counts, the status text, every filled position played
+    // or given up, and the signal following the frame counter.
+    void RunStretches(const std::vector<FaultCase>& cases) {
+        for (const Format& format : Formats()) {
+            for (const FaultCase& c : cases) {
+                const std::string scope = std::string(format.label) + ", " + c.label;
+                SCOPED_TRACE(scope);
+                RunStretch(format, c, scope);
+                CloseDialog();
+                vo::ClearFaults();
+            }
+        }
+    }
+
+private:
+    void RunStretch(const Format& format, const FaultCase& c, const std::string& scope) {
+        BeginStepped({format.entry}, format.delayIndex, 1000, kCounterStart);
+        ASSERT_EQ(dialog_->m_delayFrames, kDelay);
+        PumpUntilIdle();
+        Ticks(kWarmUpTicks);
+
+        Stretch stretch;
+        stretch.before = output_.Stats();
+        output_.ClearCalls();
+        c.fault();
+        vo::ClearFaults();
+        stretch.calls = output_.Calls();
+        stretch.after = output_.Stats();
+        output_.ClearCalls();
+        stretch.recoveryPosition = output_.Position();
+        PumpUntilIdle();
+        stretch.recovery = output_.Calls();
+        Ticks(kRecoveryTicks);
+        output_.Step(kDelay + 1);  // play what is queued
+
+        // The drop count stops at its largest value; the counter skips in full.
+        const auto drops = static_cast<std::int32_t>(std::min<std::uint64_t>(c.skipped, kMaxCount));
+        EXPECT_EQ(dialog_->m_dropCount, drops);
+        EXPECT_EQ(dialog_->m_warningCount, c.warnings);
+        EXPECT_EQ(StatusText(), drops == 0 && c.warnings == 0 ? std::u16string(u"No drops")
+                                                             : playout::StatusText(drops, c.warnings));
+        // Every position the playout filled is played or was given up,
+        // and the counter skipped with the position.
+        const vo::Statistics stats = output_.Stats();
+        EXPECT_EQ(UnplayedBetween(), c.skipped + stats.framesDiscarded);
+        if (c.check) c.check(stretch);
+        ExpectSignalFollowsCounter(scope);
+    }
+
+    static constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+};
+
+TEST_F(MidPlayoutFaultTest, PositionFailingSendsNothingAndCatchesUpAfter) {
     auto positionFails = [&](int ticks) {
         return [&, ticks] {
-            setFaults([](vo::Faults& f) { f.failGetPosition = true; });
+            SetFaults([](vo::Faults& f) { f.failGetPosition = true; });
             for (int i = 0; i < ticks; ++i) {
                 output_.Step();
                 EXPECT_EQ(PumpUntilIdle(), 0);
@@ -90,12 +134,22 @@ TEST_F(MidPlayoutFaultTest, PumpRecoversAndCountsWhatWasLost) {
         EXPECT_TRUE(CallsOf(s.calls, Op::kBeginFrame).empty()) << "a frame was begun without a position";
         for (const auto& call : s.calls) EXPECT_EQ(call.operation, Op::kGetPosition);
     };
-    // Refused ticks keep the pump's bookkeeping going: from the tick where the
-    // frame is late on, the pump skips by 2 and the tick after warns about
-    // the new frame, which is then refused as well.
+    RunStretches({
+        {"position fails for 2 ticks: 5 frames to spare", positionFails(2), 0, 0, nothingBegunWhileBlind},
+        {"position fails for 5 ticks: 2 to spare", positionFails(5), 0, 1, nothingBegunWhileBlind},
+        {"position fails for 6 ticks: 1 to spare", positionFails(6), 0, 2, nothingBegunWhileBlind},
+        {"position fails for 7 ticks: late by 0", positionFails(7), 2, 0, nothingBegunWhileBlind},
+        {"position fails for 300 ticks", positionFails(300), 300 - kDelay + 1, 0, nothingBegunWhileBlind},
+    });
+}
+
+// Refused ticks keep the pump's bookkeeping going: from the tick where the
+// frame is late on, the pump skips by 2 and the tick after warns about the
+// new frame, which is then refused as well.
+TEST_F(MidPlayoutFaultTest, BeginFrameRefusalsArePassedOnAndCounted) {
     auto refused = [&](int ticks, HRESULT refusal) {
         return [&, ticks, refusal] {
-            setFaults([refusal](vo::Faults& f) {
+            SetFaults([refusal](vo::Faults& f) {
                 f.refuseBeginFrame = -1;
                 f.beginFrameRefusal = refusal;
             });
@@ -112,32 +166,21 @@ TEST_F(MidPlayoutFaultTest, PumpRecoversAndCountsWhatWasLost) {
             EXPECT_EQ(CallsOf(s.calls, Op::kEndFrame).size(), 0u);
         };
     };
-    // The drop count stops at its largest value; the counter skips in full.
-    const std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
-    auto jump = [&](std::uint64_t frames) { return [&, frames] { output_.Jump(frames); }; };
-    auto skipsToTwoAhead = [](const Stretch& s) {
-        ASSERT_GE(s.recovery.size(), 2u);
-        EXPECT_EQ(s.recovery[0].operation, Op::kGetPosition);
-        EXPECT_EQ(s.recovery[1].operation, Op::kBeginFrame);
-        EXPECT_EQ(s.recovery[1].position, s.recoveryPosition + 2) << "one step lands two frames ahead";
-        EXPECT_EQ(s.after.framesDiscarded - s.before.framesDiscarded, static_cast<std::uint64_t>(kDelay));
-    };
-
-    const std::vector<Case> cases = {
-        {"position fails for 2 ticks: 5 frames to spare", positionFails(2), 0, 0, nothingBegunWhileBlind},
-        {"position fails for 5 ticks: 2 to spare", positionFails(5), 0, 1, nothingBegunWhileBlind},
-        {"position fails for 6 ticks: 1 to spare", positionFails(6), 0, 2, nothingBegunWhileBlind},
-        {"position fails for 7 ticks: late by 0", positionFails(7), 2, 0, nothingBegunWhileBlind},
-        {"position fails for 300 ticks", positionFails(300), 300 - kDelay + 1, 0, nothingBegunWhileBlind},
+    RunStretches({
         {"BeginFrame refused for 3 ticks", refused(3, S_FALSE), 0, 0, refusedEveryTick(3)},
         // Ticks 5 and 6 warn; from tick 7 on, odd ticks skip 2 and even ones
         // warn; the step after the stretch warns twice more (frames 1 and 2
         // ahead) when the stretch ended on a warning, once when on a skip.
         {"BeginFrame refused for 300 ticks", refused(300, S_FALSE), 294, 2 + 147 + 2, refusedEveryTick(300)},
         {"BeginFrame failing for 301 ticks", refused(301, E_FAIL), 296, 2 + 147 + 1, refusedEveryTick(301)},
+    });
+}
+
+TEST_F(MidPlayoutFaultTest, FramesNotTakenAreSentAgainUntilTaken) {
+    RunStretches({
         {"EndFrame answers 1 500 times, clock standing",
          [&] {
-             setFaults([](vo::Faults& f) { f.endFrameNotTaken = 500; });
+             SetFaults([](vo::Faults& f) { f.endFrameNotTaken = 500; });
              output_.Step();
              EXPECT_EQ(PumpUntilIdle(), 501) << "the frame is sent until taken, then the pump rests";
          },
@@ -158,7 +201,7 @@ TEST_F(MidPlayoutFaultTest, PumpRecoversAndCountsWhatWasLost) {
          }},
         {"EndFrame answers 1 for 300 ticks while the clock moves",
          [&] {
-             setFaults([](vo::Faults& f) { f.endFrameNotTaken = -1; });
+             SetFaults([](vo::Faults& f) { f.endFrameNotTaken = -1; });
              for (int i = 0; i < 300; ++i) {
                  output_.Step();
                  EXPECT_EQ(PumpOnce(), 0) << "tick " << i;
@@ -169,48 +212,25 @@ TEST_F(MidPlayoutFaultTest, PumpRecoversAndCountsWhatWasLost) {
              EXPECT_EQ(s.after.notTaken - s.before.notTaken, 300u);
              EXPECT_EQ(s.after.framesCommitted, s.before.framesCommitted);
          }},
+    });
+}
+
+// A clock that jumps is caught up in one step, landing two frames ahead; the
+// frames queued for the positions it passed are discarded.
+TEST_F(MidPlayoutFaultTest, ClockJumpsAreCaughtUpInOneStep) {
+    auto jump = [&](std::uint64_t frames) { return [&, frames] { output_.Jump(frames); }; };
+    auto skipsToTwoAhead = [](const Stretch& s) {
+        ASSERT_GE(s.recovery.size(), 2u);
+        EXPECT_EQ(s.recovery[0].operation, Op::kGetPosition);
+        EXPECT_EQ(s.recovery[1].operation, Op::kBeginFrame);
+        EXPECT_EQ(s.recovery[1].position, s.recoveryPosition + 2) << "one step lands two frames ahead";
+        EXPECT_EQ(s.after.framesDiscarded - s.before.framesDiscarded, static_cast<std::uint64_t>(kDelay));
+    };
+    RunStretches({
         {"the clock jumps 5 million frames", jump(5'000'000), 5'000'000 - kDelay + 1, 0, skipsToTwoAhead},
         {"the clock jumps 10^10 frames, past 32 bits", jump(10'000'000'000ULL), 10'000'000'000ULL - kDelay + 1, 0,
          skipsToTwoAhead},
-    };
-
-    for (const Format& format : Formats()) {
-        for (const Case& c : cases) {
-            const std::string scope = std::string(format.label) + ", " + c.label;
-            SCOPED_TRACE(scope);
-            BeginStepped({format.entry}, format.delayIndex, 1000, kCounterStart);
-            ASSERT_EQ(dialog_->m_delayFrames, kDelay);
-            PumpUntilIdle();
-            Ticks(kWarmUpTicks);
-
-            Stretch stretch;
-            stretch.before = output_.Stats();
-            output_.ClearCalls();
-            c.fault();
-            vo::ClearFaults();
-            stretch.calls = output_.Calls();
-            stretch.after = output_.Stats();
-            output_.ClearCalls();
-            stretch.recoveryPosition = output_.Position();
-            PumpUntilIdle();
-            stretch.recovery = output_.Calls();
-            Ticks(kRecoveryTicks);
-            output_.Step(kDelay + 1);  // play what is queued
-
-            const auto drops = static_cast<std::int32_t>(std::min<std::uint64_t>(c.skipped, kMaxCount));
-            EXPECT_EQ(dialog_->m_dropCount, drops);
-            EXPECT_EQ(dialog_->m_warningCount, c.warnings);
-            EXPECT_EQ(StatusText(), drops == 0 && c.warnings == 0 ? std::u16string(u"No drops")
-                                                                 : playout::StatusText(drops, c.warnings));
-            // Every position the playout filled is played or was given up,
-            // and the counter skipped with the position.
-            const vo::Statistics stats = output_.Stats();
-            EXPECT_EQ(UnplayedBetween(), c.skipped + stats.framesDiscarded);
-            if (c.check) c.check(stretch);
-            ExpectSignalFollowsCounter(scope);
-            CloseDialogAndClearFaults();
-        }
-    }
+    });
 }
 
 // The same faults with the worker running the pump: a playout started for
@@ -220,11 +240,7 @@ protected:
     // With `vbi10Bit` false the "10 bits VBI" box is clicked off first.
     void StartOnSteppedClock(std::vector<vo::OutputEntry> entries, bool vbi10Bit = true) {
         constexpr std::uint64_t kPosition = 1000;
-        vo::Settings settings = vo::CurrentSettings();
-        settings.clock = vo::ClockKind::kStepped;
-        settings.startPosition = kPosition;
-        settings.quiet = true;
-        vo::SetSettings(settings);
+        UseSteppedClockFrom(kPosition);
         OpenDialog(std::move(entries));
         if (!vbi10Bit) dialog_->GetDlgItem(IDC_VBI_10BIT)->SendMessage(BM_CLICK);
         ASSERT_EQ(dialog_->m_vbi10Bit.load(), vbi10Bit);
@@ -236,13 +252,8 @@ protected:
         // The first frame lies the delay ahead and has counter 0.
         offset_ = kPosition + static_cast<std::uint64_t>(delay_);
     }
-    // The worker has filled every frame up to the delay ahead of the output.
-    bool Filled() const {
-        const auto queued = output_.QueuedPositions();
-        return !queued.empty() && queued.back() == output_.Position() + static_cast<std::uint64_t>(delay_);
-    }
     bool WaitFilled() {
-        return WaitUntil([this] { return Filled(); }, "the worker to fill the frames up to the delay");
+        return WaitUntil([this] { return FilledToTheDelay(); }, "the worker to fill the frames up to the delay");
     }
     // Moves the output one frame on and waits for the worker to catch up.
     void TickAndWait(int ticks) {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/kernel/clock.h"
 
 namespace kestrum::testing {
 
@@ -79,19 +78,6 @@ Watchdog::~Watchdog() {
     }
     done_.notify_all();
     thread_.join();
-}
-
-bool WaitUntil(const std::function<bool()>& condition, const char* what, double limitSeconds) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::duration<double>(limitSeconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() - start > limit) {
-            ADD_FAILURE() << "waited " << limitSeconds << " s in vain for: " << what;
-            return false;
-        }
-        Sleep(1);
-    }
-    return true;
 }
 
 int EnvironmentCount(const char* name, int fallback) {

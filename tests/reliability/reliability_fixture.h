@@ -49,10 +49,6 @@ private:
 // under a sanitizer (set by the build).
 double BuildSlowdown();
 
-// Polls `condition` every millisecond for at most `limitSeconds`; false (and a
-// test failure naming `what`) when it never held.
-bool WaitUntil(const std::function<bool()>& condition, const char* what, double limitSeconds = 20.0);
-
 // Reads a whole number from the environment, or gives `fallback`.
 int EnvironmentCount(const char* name, int fallback);
 

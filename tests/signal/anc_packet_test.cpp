@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "worked_example.h"
+#include "support/worked_example.h"
 
 namespace kestrum::signal {
 namespace {
@@ -20,25 +20,7 @@ AncImage ExampleImage() {
     return BuildAncImage(message);
 }
 
-// Picture 3000 at 2024-05-17 12:34:56.1234567 UTC.
-constexpr std::array<std::uint16_t, 29> kExampleWords = {
-    0x000, 0x3FF, 0x3FF,     // ancillary data flag
-    0x241,                   // DID 0x41
-    0x107,                   // SDID 0x07
-    0x116,                   // data count 22
-    0x108,                   // ST 2010 payload descriptor
-    0x200, 0x203,            // opID alive_request
-    0x200, 0x115,            // messageSize 21
-    0x2FF, 0x2FF,            // result
-    0x2FF, 0x2FF,            // result_extension
-    0x200,                   // protocol_version
-    0x200,                   // AS_index
-    0x203,                   // message_number 3
-    0x200, 0x200,            // DPI_PID_index
-    0x253, 0x272, 0x211, 0x170,  // seconds 0x53721170
-    0x200, 0x101, 0x2E2, 0x140,  // microseconds 0x0001E240
-    0x1E6,                   // checksum (bit 8 set, so bit 9 clear)
-};
+using example::kExampleWords;
 
 struct WordCase {
     std::uint8_t value;

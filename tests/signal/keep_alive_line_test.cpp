@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "signal/scte104.h"
-#include "worked_example.h"
+#include "support/worked_example.h"
 
 namespace kestrum::signal {
 namespace {
@@ -67,22 +67,15 @@ TEST_F(AliveLine, EightBitWithoutBlankingWritesOnlyThePacket) {
     EXPECT_EQ(line()[58], kPicture);
 }
 
-// Words in the container: the 10-bit value in bits 15..6.
-constexpr std::uint16_t kExampleContainer[29] = {
-    0x0000, 0xFFC0, 0xFFC0,  // flag: 0x000, 0x3FF, 0x3FF
-    0x9040,                  // DID 0x241
-    0x41C0,                  // SDID 0x107
-    0x4580,                  // data count 0x116
-    0x4200,                  // payload descriptor 0x108
-    0x8000, 0x80C0, 0x8000, 0x4540, 0xBFC0, 0xBFC0, 0xBFC0, 0xBFC0, 0x8000, 0x8000, 0x80C0,
-    0x8000, 0x8000, 0x94C0, 0x9C80, 0x8440, 0x5C00, 0x8000, 0x4040, 0xB880, 0x5000,
-    0x7980,                  // checksum 0x1E6
-};
+// A word in its container: the 10-bit value in bits 15..6.
+constexpr std::uint16_t Container(std::uint16_t word) { return static_cast<std::uint16_t>(word << 6); }
+static_assert(Container(example::kExampleWords[3]) == 0x9040);  // DID 0x241
+static_assert(Container(example::kExampleWords[28]) == 0x7980);  // checksum 0x1E6
 
 TEST_F(AliveLine, TenBitStandardDefinition) {
     EXPECT_EQ(BuildAliveLine10(line(), 720, false, image_), 60);
     for (std::size_t k = 0; k < 29; ++k) {
-        EXPECT_EQ(Word(k), kExampleContainer[k]) << "word " << k;
+        EXPECT_EQ(Word(k), Container(example::kExampleWords[k])) << "word " << k;
     }
     EXPECT_EQ(Word(29), 0x0000);  // blanking 0x8000 shifted out after the checksum
     EXPECT_EQ(Word(30), 0x1000);  // blanking beyond the packet stays as it is
@@ -94,7 +87,7 @@ TEST_F(AliveLine, TenBitStandardDefinition) {
 TEST_F(AliveLine, TenBitHighDefinition) {
     EXPECT_EQ(BuildAliveLine10(line(), 1920, true, image_), 116);
     for (std::size_t k = 0; k < 29; ++k) {
-        EXPECT_EQ(Word(2 * k), kExampleContainer[k]) << "word " << 2 * k;
+        EXPECT_EQ(Word(2 * k), Container(example::kExampleWords[k])) << "word " << 2 * k;
         EXPECT_EQ(Word(2 * k + 1), 0x8000) << "word " << 2 * k + 1;
     }
     EXPECT_EQ(Word(58), 0x1000);

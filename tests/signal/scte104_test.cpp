@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "worked_example.h"
+#include "support/worked_example.h"
 
 namespace kestrum::signal {
 namespace {

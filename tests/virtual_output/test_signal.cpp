@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "support/worked_example.h"
+
 namespace kestrum::virtual_output::test {
 namespace {
 
@@ -56,24 +58,8 @@ std::vector<std::uint8_t> ToneSlice(std::int32_t sampleRate, std::int32_t channe
 }
 
 const std::vector<std::uint16_t>& WorkedExampleWords() {
-    static const std::vector<std::uint16_t> words = {
-        0x000, 0x3FF, 0x3FF,  // ancillary data flag
-        0x241,                // DID 0x41
-        0x107,                // SDID 0x07
-        0x116,                // data count 22
-        0x108,                // payload descriptor 0x08
-        0x200, 0x203,         // opID 0x0003
-        0x200, 0x115,         // messageSize 21
-        0x2FF, 0x2FF,         // result 0xFFFF
-        0x2FF, 0x2FF,         // result_extension 0xFFFF
-        0x200,                // protocol_version
-        0x200,                // AS_index
-        0x203,                // message_number 3
-        0x200, 0x200,         // DPI_PID_index
-        0x253, 0x272, 0x211, 0x170,  // seconds 0x53721170
-        0x200, 0x101, 0x2E2, 0x140,  // microseconds 0x0001E240
-        0x1E6,                // checksum
-    };
+    static const std::vector<std::uint16_t> words(kestrum::signal::example::kExampleWords.begin(),
+                                                  kestrum::signal::example::kExampleWords.end());
     return words;
 }
 

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> ToneSlice(std::int32_t sampleRate, std::int32_t channe
                                     std::uint64_t count);
 
 // The keep-alive packet for message number 3 at 2024-05-17 12:34:56.123456 UTC,
-// as 29 10-bit words, hand-labelled.
+// as 29 10-bit words: the hand-labelled worked example of the signal tests.
 const std::vector<std::uint16_t>& WorkedExampleWords();
 inline constexpr std::uint32_t kWorkedExampleSeconds = 1399984496;  // since 1980-01-06
 inline constexpr std::uint32_t kWorkedExampleMicroseconds = 123456;

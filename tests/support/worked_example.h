@@ -1,7 +1,8 @@
-// The keep-alive worked example shared by the message, packet and line
-// tests: picture 3000 at 2024-05-17 12:34:56.1234567 UTC.
+// The keep-alive worked example shared by the message, packet, line and
+// virtual output tests: picture 3000 at 2024-05-17 12:34:56.1234567 UTC.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace kestrum::signal::example {
@@ -33,5 +34,25 @@ constexpr std::uint64_t UtcTicks1601(int year, int month, int day, int hour, int
 
 inline constexpr std::int32_t kExamplePicture = 3000;
 inline constexpr std::uint64_t kExampleTicks = UtcTicks1601(2024, 5, 17, 12, 34, 56, 1234567);
+
+// Its ancillary packet as 29 10-bit words, labelled by hand.
+inline constexpr std::array<std::uint16_t, 29> kExampleWords = {
+    0x000, 0x3FF, 0x3FF,     // ancillary data flag
+    0x241,                   // DID 0x41
+    0x107,                   // SDID 0x07
+    0x116,                   // data count 22
+    0x108,                   // ST 2010 payload descriptor
+    0x200, 0x203,            // opID alive_request
+    0x200, 0x115,            // messageSize 21
+    0x2FF, 0x2FF,            // result
+    0x2FF, 0x2FF,            // result_extension
+    0x200,                   // protocol_version
+    0x200,                   // AS_index
+    0x203,                   // message_number 3
+    0x200, 0x200,            // DPI_PID_index
+    0x253, 0x272, 0x211, 0x170,  // seconds 0x53721170
+    0x200, 0x101, 0x2E2, 0x140,  // microseconds 0x0001E240 (the 0.7 us cut off)
+    0x1E6,                   // checksum (bit 8 set, so bit 9 clear)
+};
 
 }  // namespace kestrum::signal::example
