@@ -27,13 +27,6 @@ protected:
         Prepare({entry}, P);
         ASSERT_EQ(dialog_->m_delayFrames, D);
     }
-    std::vector<vo::CallRecord> CallsOf(Op operation) const {
-        std::vector<vo::CallRecord> calls;
-        for (const auto& call : output_.Calls()) {
-            if (call.operation == operation) calls.push_back(call);
-        }
-        return calls;
-    }
 };
 
 TEST_F(FramePumpTest, DecidesAgainstThePositionAndCounts) {
@@ -67,7 +60,7 @@ TEST_F(FramePumpTest, DecidesAgainstThePositionAndCounts) {
             EXPECT_EQ(Operations(), std::vector<Op>{Op::kGetPosition});
             EXPECT_EQ(dialog_->m_nextFrame, c.nextFrame);
         } else {
-            const auto begins = CallsOf(Op::kBeginFrame);
+            const auto begins = CallsOf(output_.Calls(), Op::kBeginFrame);
             ASSERT_EQ(begins.size(), 1u);
             EXPECT_EQ(begins[0].position, c.sentFrame);
             EXPECT_EQ(dialog_->m_nextFrame, c.sentFrame + 1);
@@ -87,18 +80,18 @@ TEST_F(FramePumpTest, CallOrderOfAnInterlacedFrameWithItsPacket) {
         EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame, Op::kPutAudio, Op::kPutVideoField,
                                                  Op::kPutVideoField, Op::kPutVbiLine, Op::kEndFrame}));
         const int first = fieldOrder ? 1 : 0;
-        const auto fields = CallsOf(Op::kPutVideoField);
+        const auto fields = CallsOf(output_.Calls(), Op::kPutVideoField);
         EXPECT_EQ(fields[0].field, first);
         EXPECT_EQ(fields[1].field, 1 - first);
         EXPECT_EQ(fields[0].size, 540 * 1920 * 4);
         EXPECT_EQ(fields[0].pitch, 1920 * 4);
         EXPECT_EQ(fields[0].format, kVideoFormat16Bit);
-        const auto lines = CallsOf(Op::kPutVbiLine);
+        const auto lines = CallsOf(output_.Calls(), Op::kPutVbiLine);
         EXPECT_EQ(lines[0].field, first);
         EXPECT_EQ(lines[0].line, 16);
         EXPECT_EQ(lines[0].format, kVbiFormat10Bit);
         EXPECT_EQ(lines[0].size, 116);
-        const auto audio = CallsOf(Op::kPutAudio);
+        const auto audio = CallsOf(output_.Calls(), Op::kPutAudio);
         EXPECT_EQ(audio[0].size, 1920 * 4);
         EXPECT_EQ(audio[0].channelMask, 0x3u);
 
@@ -135,7 +128,7 @@ TEST_F(FramePumpTest, RefusedFrameIsWarnedAgainAtTheNextStep) {
     output_.ClearCalls();
     EXPECT_EQ(dialog_->PumpFrame(), 0);
     EXPECT_EQ(dialog_->m_warningCount, 2);
-    EXPECT_EQ(CallsOf(Op::kBeginFrame).at(0).position, P + 2);
+    EXPECT_EQ(CallsOf(output_.Calls(), Op::kBeginFrame).at(0).position, P + 2);
 }
 
 TEST_F(FramePumpTest, FrameNotTakenIsSentAgainTheSame) {
@@ -150,12 +143,12 @@ TEST_F(FramePumpTest, FrameNotTakenIsSentAgainTheSame) {
     EXPECT_EQ(dialog_->PumpFrame(), 0);
     EXPECT_EQ(dialog_->m_nextFrame, next + 1);
 
-    const auto begins = CallsOf(Op::kBeginFrame);
+    const auto begins = CallsOf(output_.Calls(), Op::kBeginFrame);
     ASSERT_EQ(begins.size(), 2u);
     EXPECT_EQ(begins[0].position, begins[1].position);
-    const auto lines = CallsOf(Op::kPutVbiLine);
+    const auto lines = CallsOf(output_.Calls(), Op::kPutVbiLine);
     EXPECT_EQ(lines.size(), 2u) << "the packet due on frame 0 goes out again";
-    const auto audio = CallsOf(Op::kPutAudio);
+    const auto audio = CallsOf(output_.Calls(), Op::kPutAudio);
     EXPECT_EQ(audio[0].size, audio[1].size);
 }
 
@@ -172,6 +165,99 @@ TEST_F(FramePumpTest, StatusAfterThreeDropsAndFourWarnings) {
     EXPECT_EQ(StatusText(), u"Drop 3 frames, Warning about 4 frames");
 }
 
+// The drop count stops at its largest value and stays there, whichever
+// addition reaches it: each late step below skips 7 frames (from 5 behind the
+// position to 2 ahead of it), or skips past 32 bits after a clock jump.
+TEST_F(FramePumpTest, DropCountStopsAtItsLargestValueOnEveryAddition) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::uint64_t kFarJump = 10'000'000'000ULL;
+    struct Case {
+        const char* label;
+        std::int32_t dropsBefore;
+        std::uint64_t firstJump;  // 0: the first late step skips 7
+        std::int32_t afterFirst;
+    } const cases[] = {
+        {"10 below the limit: 7 fit, 7 more do not", kMax - 10, 0, kMax - 3},
+        {"3 below the limit: 7 reach it, 7 more stay there", kMax - 3, 0, kMax},
+        {"at the limit", kMax, 0, kMax},
+        {"a jump past 32 bits, then 7 more", 0, kFarJump, kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PrepareInterlaced();
+        dialog_->m_dropCount = c.dropsBefore;
+        if (c.firstJump != 0) {
+            output_.Jump(c.firstJump);
+        } else {
+            dialog_->m_nextFrame = output_.Position() - 5;
+        }
+        ASSERT_EQ(dialog_->PumpFrame(), 0);
+        EXPECT_EQ(dialog_->m_dropCount, c.afterFirst);
+        EXPECT_EQ(StatusText(), playout::StatusText(c.afterFirst, 0));
+
+        output_.Step();
+        dialog_->m_nextFrame = output_.Position() - 5;
+        ASSERT_EQ(dialog_->PumpFrame(), 0);
+        EXPECT_EQ(dialog_->m_dropCount, kMax);
+        EXPECT_EQ(StatusText(), playout::StatusText(kMax, 0));
+        EXPECT_EQ(CallsOf(output_.Calls(), Op::kBeginFrame).back().position, output_.Position() + 2);
+        CloseDialog();
+    }
+}
+
+// At 59.94 frames a second a slice is 800.8 sample frames (801, 801, 800,
+// 801, 801, ...) and the tone's period of 120 samples at 48 kHz divides none
+// of them: the length and the phase of each played slice tell which frame
+// counter it was cut for. A drop skips slices with the counter, and a frame
+// sent again carries the same slice.
+TEST_F(FramePumpTest, AudioSlicesFollowTheFrameCounterAcrossADropAndARepeat) {
+    constexpr std::int64_t kTonePeriodSamples = 48000 / 400;
+    vo::OutputEntry entry = PresetEntry("720p59.94");
+    entry.video.height = 16;
+    Prepare({entry}, P);
+    const double samplesPerFrame = 48000.0 / entry.audio.frameRate;
+    const std::uint64_t firstPosition = dialog_->m_nextFrame;  // counter 0
+    const auto pumpUntilIdle = [&] {
+        for (int sent = 0; sent < 100 && dialog_->PumpFrame() == 0; ++sent) {
+        }
+    };
+    const auto ticks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            output_.Step();
+            pumpUntilIdle();
+        }
+    };
+    pumpUntilIdle();
+    ticks(7);
+    output_.Jump(20);
+    pumpUntilIdle();
+    ticks(3);
+    vo::Faults faults;
+    faults.endFrameNotTaken = 1;
+    vo::SetFaults(faults);
+    ticks(1);
+    vo::ClearFaults();
+    ticks(10);
+    output_.Step(static_cast<std::uint64_t>(dialog_->m_delayFrames) + 1);
+    ASSERT_GT(dialog_->m_dropCount, 0);
+    ASSERT_EQ(output_.Stats().notTaken, 1u);
+
+    const auto streamSample = [&](std::int64_t counter) {
+        return static_cast<std::int64_t>(static_cast<double>(counter) * samplesPerFrame + 0.5);
+    };
+    const auto played = output_.PlayedFrames();
+    ASSERT_GE(played.size(), 20u);
+    for (const auto& frame : played) {
+        const auto counter = static_cast<std::int64_t>(frame.position - firstPosition);
+        const std::int64_t start = streamSample(counter);
+        EXPECT_EQ(frame.audioSampleFrames, static_cast<std::uint32_t>(streamSample(counter + 1) - start))
+            << "the slice at position " << frame.position << " is not the one of frame counter " << counter;
+        EXPECT_EQ(frame.tonePhase, start % kTonePeriodSamples)
+            << "the tone at position " << frame.position << " does not start where frame counter " << counter
+            << " does";
+    }
+}
+
 TEST_F(FramePumpTest, DepthFlagsTakeEffectFromTheNextFrame) {
     PrepareInterlaced();
     dialog_->m_video10Bit = false;
@@ -180,14 +266,14 @@ TEST_F(FramePumpTest, DepthFlagsTakeEffectFromTheNextFrame) {
     dialog_->m_video10Bit = true;
     output_.Step();
     ASSERT_EQ(dialog_->PumpFrame(), 0);
-    const auto fields = CallsOf(Op::kPutVideoField);
+    const auto fields = CallsOf(output_.Calls(), Op::kPutVideoField);
     ASSERT_EQ(fields.size(), 4u);
     EXPECT_EQ(fields[0].format, kVideoFormat8Bit422);
     EXPECT_EQ(fields[1].format, kVideoFormat8Bit422) << "both fields of a frame share one depth";
     EXPECT_EQ(fields[0].pitch, 1920 * 2);
     EXPECT_EQ(fields[2].format, kVideoFormat16Bit);
     EXPECT_EQ(fields[3].format, kVideoFormat16Bit);
-    const auto lines = CallsOf(Op::kPutVbiLine);
+    const auto lines = CallsOf(output_.Calls(), Op::kPutVbiLine);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].format, kVbiFormat8Bit);
     EXPECT_EQ(lines[0].size, 58);

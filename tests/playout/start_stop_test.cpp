@@ -1,6 +1,9 @@
 // Starting and stopping a playout on the stepped virtual output.
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/kernel/clock.h"
 #include "playout/start_result.h"
@@ -11,6 +14,139 @@ namespace {
 
 using StartTest = PlayoutTest;
 using kestrum::playout::StartResult;
+
+// An output library of one 1080i50 output that writes down every call the
+// program makes, with the values its arguments hold on entry: a real library
+// may depend on what they are preset to, which the virtual output does not
+// record. The list, its events and the opened output are one object.
+class CallListingOutput final : public IOutputList, public IOutputEvents, public IVideoOutput, public IVbiOutput {
+public:
+    std::vector<std::string> calls;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IOutputList) {
+            *object = static_cast<IOutputList*>(this);
+        } else if (iid == IID_IOutputEvents) {
+            *object = static_cast<IOutputEvents*>(this);
+        } else if (iid == IID_IVideoOutput) {
+            *object = static_cast<IVideoOutput*>(this);
+        } else if (iid == IID_IVbiOutput) {
+            *object = static_cast<IVbiOutput*>(this);
+        } else {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRef() override { return ++references_; }
+    std::uint32_t Release() override {
+        const std::uint32_t left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT Reserved3() override { return Record("Reserved3"); }
+    HRESULT Reserved4() override { return Record("Reserved4"); }
+    HRESULT Reserved5() override { return Record("Reserved5"); }
+    HRESULT GetCount(std::int32_t* count) override {
+        *count = 1;
+        return Record("GetCount");
+    }
+    HRESULT Open(std::int32_t index, std::int32_t kind, IUnknown** output) override {
+        Record("Open(" + std::to_string(index) + ", " + std::to_string(kind) + ")");
+        return QueryInterface(IID_IUnknown, reinterpret_cast<void**>(output));
+    }
+    HRESULT GetInfo(std::int32_t, OutputInfo*) override { return Record("GetInfo"); }
+
+    HRESULT GetFrameEventName(std::int32_t index, BSTR* name) override {
+        *name = nullptr;  // no event: the worker would sleep instead
+        return Record("GetFrameEventName(" + std::to_string(index) + ")");
+    }
+
+    HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) override {
+        Record("QueryPixelFormat(" + std::to_string(*format) + ", " + std::to_string(*alternative) + ")");
+        *format = kVideoFormat16Bit;
+        return S_OK;
+    }
+    HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved) override {
+        // Position 0 is behind any output's position: refused.
+        Record("BeginFrame(" + std::to_string(position) + ", " + std::to_string(reserved) + ")");
+        return S_FALSE;
+    }
+    HRESULT PutVideoFrame(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t) override {
+        return Record("PutVideoFrame");
+    }
+    HRESULT PutVideoField(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return Record("PutVideoField");
+    }
+    HRESULT PutAudio(const std::uint8_t*, std::int32_t, std::int32_t, std::uint32_t) override {
+        return Record("PutAudio");
+    }
+    HRESULT EndFrame() override { return Record("EndFrame"); }
+    HRESULT GetPosition(std::uint64_t* position, std::int64_t* reserved) override {
+        *position = 5000;
+        *reserved = 0;
+        return Record("GetPosition");
+    }
+    HRESULT GetVideoFormat(VideoFormat* format) override {
+        *format = VideoFormat{1920, 1080, 25.0, 1.0, 1.0, 0, 0};
+        return Record("GetVideoFormat");
+    }
+    HRESULT GetAudioFormat(AudioFormat* format) override {
+        *format = AudioFormat{0, 48000, 2, 0, 25.0};
+        return Record("GetAudioFormat");
+    }
+
+    HRESULT GetVbiFormat(std::int32_t* widthPixels, std::int32_t* field1Lines, std::int32_t* field2Lines,
+                         std::int32_t* tenBit) override {
+        Record("GetVbiFormat(width " + std::to_string(*widthPixels) + ", lines " + std::to_string(*field1Lines) +
+               "/" + std::to_string(*field2Lines) + ", 10-bit " + std::to_string(*tenBit) + ")");
+        *field1Lines = 20;
+        *field2Lines = 20;
+        *tenBit = 1;
+        return S_OK;
+    }
+    HRESULT PutVbiLine(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+        return Record("PutVbiLine");
+    }
+
+private:
+    HRESULT Record(std::string call) {
+        calls.push_back(std::move(call));
+        return S_OK;
+    }
+    std::atomic<std::uint32_t> references_{0};
+};
+
+// The calls that starting a playout makes, in order and with their arguments
+// as the output receives them; the first frame probe is never ended.
+TEST_F(StartTest, StartUpCallsTheOutputInItsFixedOrder) {
+    OpenDialog({PresetEntry("1080i50")});
+    ASSERT_EQ(dialog_->m_outputCount, 1);
+    ComPtr<CallListingOutput> library(new CallListingOutput);
+    CallListingOutput& listing = *library.Get();
+    ComPtr<IOutputList> list;
+    ASSERT_EQ(library.As(IID_IOutputList, list), S_OK);
+    dialog_->m_outputList = list;
+    const std::int32_t index = dialog_->m_outputIds[0];
+
+    ASSERT_EQ(dialog_->PreparePlayout(), playout::kStarted);
+    const std::vector<std::string> expected = {
+        "Open(" + std::to_string(index) + ", 3)",
+        "GetVideoFormat",
+        "QueryPixelFormat(2, 2)",
+        "BeginFrame(0, 0)",
+        "GetVbiFormat(width 1920, lines 0/0, 10-bit 0)",
+        "GetAudioFormat",
+        "GetFrameEventName(" + std::to_string(index) + ")",
+        "GetPosition",
+    };
+    EXPECT_EQ(listing.calls, expected);
+    EXPECT_EQ(dialog_->m_nextFrame, 5000u + static_cast<std::uint64_t>(dialog_->m_delayFrames));
+    CloseDialog();
+}
 
 TEST_F(StartTest, PlacesTheFirstFrameTheDelayAheadAndShowsIt) {
     vo::OutputEntry entry = PresetEntry("1080i50");  // 25 frames a second

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,18 +31,8 @@ vo::OutputEntry SmallPicture() {
     return entry;
 }
 
-// Polls `condition` every millisecond; false (and a failure) when it never held.
-template <typename Condition>
-bool WaitFor(Condition condition, const char* what) {
-    const std::int64_t deadline = MonotonicNowNs() + static_cast<std::int64_t>(kWaitLimitSeconds * 1e9);
-    while (!condition()) {
-        if (MonotonicNowNs() > deadline) {
-            ADD_FAILURE() << "waited in vain for " << what;
-            return false;
-        }
-        Sleep(1);
-    }
-    return true;
+bool WaitFor(const std::function<bool()>& condition, const char* what) {
+    return WaitUntil(condition, what, kWaitLimitSeconds);
 }
 
 class WorkerRestRealClock : public PlayoutTest {
@@ -51,14 +42,12 @@ protected:
         vo::ClearFaults();
     }
     // Starts the real worker on `clock`; the stepped clock stands at 1000
-    // until the test moves it.
-    void Start(vo::ClockKind clock) {
-        vo::Settings settings = vo::CurrentSettings();
-        settings.clock = clock;
-        settings.startPosition = 1000;
-        settings.quiet = true;
-        vo::SetSettings(settings);
+    // until the test moves it. `delayIndex` chooses the delay list's entry;
+    // -1 leaves the dialog's own.
+    void Start(vo::ClockKind clock, int delayIndex = -1) {
+        UseClockFrom(clock, 1000);
         OpenDialog({SmallPicture()});
+        if (delayIndex >= 0) dialog_->m_delayCombo.SetCurSel(delayIndex);
         startNs_ = MonotonicNowNs();
         ASSERT_EQ(dialog_->StartPlayout(), 0);
         output_ = vo::LatestOutput();
@@ -74,16 +63,7 @@ protected:
         elapsedMs_ = static_cast<double>(after - startNs_) / kNsPerMs;
         return static_cast<double>(after - before) / kNsPerMs;
     }
-    std::uint64_t EndFrames() const {
-        std::uint64_t count = 0;
-        for (const auto& call : output_.Calls()) count += call.operation == Op::kEndFrame ? 1 : 0;
-        return count;
-    }
-    bool Filled() const {
-        const auto queued = output_.QueuedPositions();
-        return !queued.empty() &&
-               queued.back() == output_.Position() + static_cast<std::uint64_t>(dialog_->m_delayFrames);
-    }
+    std::uint64_t EndFrames() const { return CallsOf(output_.Calls(), Op::kEndFrame).size(); }
 
     std::int64_t startNs_ = 0;
     double elapsedMs_ = 0.0;
@@ -122,21 +102,34 @@ TEST_F(WorkerRestRealClock, AnOutputThatNeverTakesAFrameIsTriedOncePerRest) {
 // Mid-playout the output refuses one frame a few times past the delay, then
 // takes frames again; later the clock jumps. The worker rests only for the
 // refusals: the frames due after the jump go out with no rest between them.
+//
+// Rests are told by time, which a busy machine makes unreliable in one
+// direction only: a rest waits on the frame event for 10 ms, and with the
+// stepped clock standing after the jump nothing signals it (the jump's one
+// signal is spent at most once), while a timed wait never ends early. So a
+// worker that rests between frames leaves every gap between the catch-up's
+// BeginFrame calls at 10 ms or more, with one exception at most; one that
+// does not leaves gaps of a single frame's work, and only a stall of the
+// whole machine lengthens one. Half the gaps under 9 ms tells them apart.
 TEST_F(WorkerRestRealClock, DueFramesAfterAJumpGoOutWithoutARest) {
     constexpr std::int64_t kRefusedPastLimit = 3;
     constexpr std::uint64_t kJumpFrames = 50;
-    Start(vo::ClockKind::kStepped);
-    ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to fill up to the delay"));
+    constexpr int kLongestDelayIndex = 4;  // 15 frames at 59.94: 14 due after the jump
+    constexpr std::int64_t kRestNs = 9'000'000;
+    Start(vo::ClockKind::kStepped, kLongestDelayIndex);
+    ASSERT_TRUE(WaitFor([&] { return FilledToTheDelay(); }, "the worker to fill up to the delay"));
     vo::Faults faults;
     faults.endFrameNotTaken = notTakenLimit_ + kRefusedPastLimit;
     vo::SetFaults(faults);
     output_.Step();
-    ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to get its frame taken"));
+    ASSERT_TRUE(WaitFor([&] { return FilledToTheDelay(); }, "the worker to get its frame taken"));
+    output_.ClearCalls();
     output_.Jump(kJumpFrames);
-    ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to catch up after the jump"));
+    ASSERT_TRUE(WaitFor([&] { return FilledToTheDelay(); }, "the worker to catch up after the jump"));
+    const auto catchUp = CallsOf(output_.Calls(), Op::kBeginFrame);
     for (int tick = 0; tick < 5; ++tick) {
         output_.Step();
-        ASSERT_TRUE(WaitFor([&] { return Filled(); }, "the worker to follow the clock"));
+        ASSERT_TRUE(WaitFor([&] { return FilledToTheDelay(); }, "the worker to follow the clock"));
     }
     Stop();
 
@@ -145,6 +138,17 @@ TEST_F(WorkerRestRealClock, DueFramesAfterAJumpGoOutWithoutARest) {
         << "a rest for frames the output took";
     EXPECT_EQ(dialog_->m_notTakenRun, 0);
     EXPECT_EQ(dialog_->m_dropCount, static_cast<std::int32_t>(kJumpFrames) - dialog_->m_delayFrames + 1);
+
+    ASSERT_EQ(catchUp.size(), static_cast<std::size_t>(dialog_->m_delayFrames - 1)) << "frames due after the jump";
+    std::size_t shortGaps = 0;
+    std::string gapsMs;
+    for (std::size_t i = 1; i < catchUp.size(); ++i) {
+        const std::int64_t gapNs = catchUp[i].timeNs - catchUp[i - 1].timeNs;
+        shortGaps += gapNs < kRestNs ? 1 : 0;
+        gapsMs += " " + std::to_string(static_cast<double>(gapNs) / kNsPerMs);
+    }
+    const std::size_t gaps = catchUp.size() - 1;
+    EXPECT_GE(2 * shortGaps, gaps) << "the worker rested between frames that were due; gaps in ms:" << gapsMs;
 }
 
 class WorkerPriorityRealClock : public WorkerRestRealClock {

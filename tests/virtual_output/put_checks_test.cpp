@@ -49,6 +49,9 @@ TEST_F(PutChecksTest, ProgressiveOutputChecksFramesAudioAndVbiLines) {
         {"8-bit frame", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 1024, 128, 2); }, S_OK},
         {"16-bit frame", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 2048, 256, 9); }, S_OK},
         {"wrong pitch", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 1040, 130, 2); }, E_INVALIDARG},
+        // The size is right in these two, so only the pitch check refuses them.
+        {"wrong pitch, right size", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 1024, 130, 2); }, E_INVALIDARG},
+        {"16-bit size, 8-bit pitch", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 2048, 128, 9); }, E_INVALIDARG},
         {"a line short", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 896, 128, 2); }, E_INVALIDARG},
         {"8-bit size, 16-bit pitch", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 1024, 256, 9); }, E_INVALIDARG},
         {"unknown format", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 1024, 128, 3); }, E_INVALIDARG},
@@ -88,6 +91,7 @@ TEST_F(PutChecksTest, InterlacedOutputTakesFieldsOfHalfTheHeight) {
         {"field 1, 16-bit", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoField(Data(), 1280, 256, 9, 1); }, S_OK},
         {"field 2", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoField(Data(), 640, 128, 2, 2); }, E_INVALIDARG},
         {"field -1", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoField(Data(), 640, 128, 2, -1); }, E_INVALIDARG},
+        {"field with a wrong pitch, right size", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoField(Data(), 640, 64, 2, 0); }, E_INVALIDARG},
         {"field of frame size", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoField(Data(), 1280, 128, 2, 0); }, E_INVALIDARG},
         {"frame on an interlaced output", [](IVideoOutput& v, IVbiOutput&) { return v.PutVideoFrame(Data(), 1280, 128, 2); }, E_INVALIDARG},
         {"VBI line 11 of field 0", [](IVideoOutput&, IVbiOutput& b) { return b.PutVbiLine(Data(), 60, 2, 11, 0); }, S_OK},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/kernel/clock.h"
 #include "platform/kernel/event.h"
 #include "test_fixture.h"
 #include "test_signal.h"
@@ -93,6 +94,40 @@ TEST_F(RealClockTest, TheEventIsSignalledOncePerFrame) {
     const auto advanced = static_cast<int>(last.position - first.position);
     EXPECT_LE(signals, advanced + 1);
     EXPECT_GE(signals, advanced / 2);
+}
+
+// Tick k (the clock at start position + k) is due a whole k periods after
+// the clock started, which is after the test read the time just before
+// opening the output: never earlier, while a busy machine may make it late.
+// A clock one period early ticks as it starts, well within a period of the
+// time read.
+TEST_F(RealClockTest, TickKComesNoEarlierThanKPeriodsAfterTheStart) {
+    constexpr std::uint64_t kStartPosition = 1000;
+    constexpr std::size_t kTicksWanted = 8;
+    for (const double rate : {60000.0 / 1001.0, 25.0}) {
+        SCOPED_TRACE(rate);
+        Settings settings = CurrentSettings();
+        settings.startPosition = kStartPosition;
+        SetSettings(settings);
+        OutputEntry entry = SmallProgressive();
+        entry.video.frameRate = entry.audio.frameRate = rate;
+        const double periodNs = 1e9 / rate;
+        const std::int64_t openedAfterNs = MonotonicNowNs();
+        OpenedForTest opened = Open(entry);
+        ASSERT_TRUE(opened.video);
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+        while (opened.control.Ticks().size() < kTicksWanted && Clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<TickRecord> ticks = opened.control.Ticks();
+        ASSERT_GE(ticks.size(), kTicksWanted) << "the clock stopped ticking";
+        for (const TickRecord& tick : ticks) {
+            const std::uint64_t k = tick.position - kStartPosition;
+            // The clock rounds its deadlines to the nanosecond.
+            const auto dueNs = openedAfterNs + static_cast<std::int64_t>(static_cast<double>(k) * periodNs) - 1;
+            EXPECT_GE(tick.signalNs, dueNs) << "tick " << k << " came " << (dueNs - tick.signalNs) / 1000
+                                            << " us before its time";
+        }
+    }
 }
 
 TEST_F(RealClockTest, APausedClockHoldsThePositionAndResumesWithoutCatchingUp) {
