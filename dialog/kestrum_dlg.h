@@ -1,11 +1,13 @@
 // CKestrumDlg: the control dialog, and the owner of the playout.
 //
 // The dialog's own handlers live in dialog/; the playout operations that are
-// members of this class (discovery, start and stop, the frame pump and the
-// worker) live in playout/, and the signal senders in signal/.
+// members of this class live in playout/ (playout.cpp: discovery, start and
+// stop; pump.cpp: the frame pump and the worker), and the signal senders in
+// signal/senders.cpp.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +17,10 @@
 #include "platform/kernel/thread.h"
 #include "platform/ui/dialog_framework.h"
 #include "playout/output_library.h"
+
+namespace kestrum::playout {
+struct PictureGeometry;
+}
 
 class CKestrumDlg : public CDialog {
 public:
@@ -43,6 +49,18 @@ public:
     std::int32_t SendAlivePacket10(std::int32_t field, std::int32_t pictureNumber);
 
 protected:
+    // ---- PreparePlayout's steps, in the order the output sees them (playout/) ----
+    void ResetPlayoutCounts();
+    std::int32_t OpenSelectedOutput(std::int32_t* listIndex);
+    std::int32_t ReadPictureFormat(VideoFormat* video, kestrum::playout::PictureGeometry* geometry);
+    void OfferVideoDepth();
+    void ReadVbiFormat(std::int32_t pictureWidth, std::size_t bufferBytes);
+    std::int32_t AllocatePictureBuffer(std::size_t bufferBytes);
+    std::int32_t PrepareTone();
+    void ChooseDelay(double frameRate);
+    void OpenFrameEvent(std::int32_t listIndex);
+    std::int32_t PlaceFirstFrame();
+
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;
     // Every way the dialog ends (Enter, Escape, close box, system menu Close)

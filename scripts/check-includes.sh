@@ -24,11 +24,7 @@ forbid() {
 }
 
 # The dialog's members in playout/ and signal/: the files that may see it.
-dialog_members=(
-    playout/discovery.cpp playout/playout_start.cpp playout/playout_stop.cpp
-    playout/frame_pump.cpp playout/worker_loop.cpp
-    signal/audio_sender.cpp signal/wipe_senders.cpp signal/keep_alive_senders.cpp
-)
+dialog_members=(playout/playout.cpp playout/pump.cpp signal/senders.cpp)
 is_member() {
     local file="$1" member
     for member in "${dialog_members[@]}"; do [[ "$file" == "$member" ]] && return 0; done
