@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/output_records.h"
-#include "playout/format_rules.h"
+#include "playout/rules.h"
 
 namespace kestrum::fuzz {
 

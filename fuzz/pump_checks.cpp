@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "fuzz/fuzz_check.h"
-#include "playout/pump_decision.h"
+#include "playout/rules.h"
 
 namespace kestrum::fuzz {
 

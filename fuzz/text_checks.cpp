@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "playout/operator_text.h"
+#include "playout/rules.h"
 
 namespace kestrum::fuzz {
 namespace {

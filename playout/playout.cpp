@@ -5,8 +5,7 @@
 #include <new>
 
 #include "dialog/kestrum_dlg.h"
-#include "playout/format_rules.h"
-#include "playout/operator_text.h"
+#include "playout/rules.h"
 #include "playout/start_result.h"
 #include "signal/tone.h"
 

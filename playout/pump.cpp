@@ -14,8 +14,7 @@
 
 #include "dialog/kestrum_dlg.h"
 #include "platform/kernel/clock.h"
-#include "playout/operator_text.h"
-#include "playout/pump_decision.h"
+#include "playout/rules.h"
 #include "signal/frame_pictures.h"
 
 using namespace kestrum::playout;

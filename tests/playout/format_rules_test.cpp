@@ -1,5 +1,5 @@
 // What a playout derives from the output's records.
-#include "playout/format_rules.h"
+#include "playout/rules.h"
 
 #include <gtest/gtest.h>
 

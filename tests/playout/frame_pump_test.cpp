@@ -7,7 +7,7 @@
 
 #include "platform/kernel/clock.h"
 
-#include "playout/operator_text.h"
+#include "playout/rules.h"
 #include "support/playout_fixture.h"
 
 namespace kestrum::testing {

@@ -1,9 +1,8 @@
 // The pump's decision against the output position P with delay D.
-#include "playout/pump_decision.h"
+#include "playout/rules.h"
 
 #include <gtest/gtest.h>
 
-#include "playout/operator_text.h"
 
 namespace kestrum::playout {
 namespace {

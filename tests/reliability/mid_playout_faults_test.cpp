@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "platform/kernel/clock.h"
-#include "playout/operator_text.h"
+#include "playout/rules.h"
 #include "res/resource.h"
 #include "reliability_fixture.h"
 

@@ -1,8 +1,10 @@
-#include "playout/format_rules.h"
+#include "playout/rules.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace kestrum::playout {
 
@@ -70,6 +72,54 @@ std::uint32_t ChannelMask(std::int32_t channels) {
     if (channels <= 0) return 0;
     if (channels >= 32) return 0xFFFFFFFFu;
     return (1u << channels) - 1u;
+}
+
+PumpDecision DecideFrame(std::uint64_t nextFrame, std::uint64_t position, std::int32_t delayFrames) {
+    // Wrapping 64-bit sum, as the output's position is a free-running counter.
+    const std::uint64_t latestAllowed = position + static_cast<std::uint64_t>(static_cast<std::int64_t>(delayFrames));
+    if (nextFrame > latestAllowed) return {FrameTiming::TooEarly, 0};
+    if (nextFrame < position + 1) return {FrameTiming::Late, position + 2 - nextFrame};
+    if (nextFrame - position <= 2) return {FrameTiming::Close, 0};
+    return {FrameTiming::Ahead, 0};
+}
+
+namespace {
+
+std::u16string_view BoundedText(const char16_t* text, std::size_t room) {
+    std::size_t length = 0;
+    while (length < room && text[length] != u'\0') ++length;
+    return {text, length};
+}
+
+// The formats below produce ASCII only.
+std::u16string WidenAscii(const char* text, int length) {
+    std::u16string wide;
+    if (length <= 0) return wide;
+    wide.reserve(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
+    return wide;
+}
+
+}  // namespace
+
+std::u16string OutputLineText(const OutputInfo& info) {
+    std::u16string line(BoundedText(info.primaryName, kOutputInfoPrimaryUnits));
+    line += u' ';
+    line += BoundedText(info.secondaryName, kOutputInfoSecondaryUnits);
+    return line;
+}
+
+std::u16string DelayLabelText(std::int32_t delayFrames) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "(%d frames)", delayFrames);
+    return WidenAscii(text, length);
+}
+
+std::u16string StatusText(std::int32_t dropCount, std::int32_t warningCount) {
+    char text[80];
+    const int length =
+        std::snprintf(text, sizeof text, "Drop %d frames, Warning about %d frames", dropCount, warningCount);
+    return WidenAscii(text, length);
 }
 
 }  // namespace kestrum::playout

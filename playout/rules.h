@@ -1,14 +1,18 @@
-// What a playout derives from the output's formats: picture geometry, the VBI
-// line, the delay in frames and the channel mask. Plain values in and out, so
-// every rule is tested without an output or a dialog.
+// The playout's pure rules: what it derives from the output's records
+// (picture geometry, the VBI line, the delay in frames, the channel mask),
+// the frame pump's one decision, and the texts it shows the operator. Plain
+// values in and out, so every rule is tested without an output or a dialog.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "playout/output_library.h"
 
 namespace kestrum::playout {
+
+// ---- Rules from the output's records ----
 
 struct PictureGeometry {
     bool progressive;
@@ -52,5 +56,38 @@ std::int32_t DelayFrames(double frameRate, std::int32_t delayIndex);
 
 // Bit c set for each channel c below `channels`; 32 or more set all bits.
 std::uint32_t ChannelMask(std::int32_t channels);
+
+// ---- The frame pump's decision: given the next frame to fill and where the
+// output is, is that frame too early, late, close or comfortably ahead? ----
+
+enum class FrameTiming {
+    TooEarly,  // more than the delay ahead: nothing to do yet
+    Late,      // the output is at or past it: skip to two frames ahead
+    Close,     // one or two frames to spare: send, and warn
+    Ahead,     // three or more frames to spare: send quietly
+};
+
+struct PumpDecision {
+    FrameTiming timing;
+    // For Late: frames given up, so that the next frame becomes position + 2.
+    std::uint64_t skippedFrames;
+};
+
+PumpDecision DecideFrame(std::uint64_t nextFrame, std::uint64_t position, std::int32_t delayFrames);
+
+// ---- Texts for the operator: the output lines, the delay label and the
+// status line ----
+
+// "<primary name> <secondary name>". A name without its terminating zero ends
+// at the end of its room in the record.
+std::u16string OutputLineText(const OutputInfo& info);
+
+// "(N frames)"
+std::u16string DelayLabelText(std::int32_t delayFrames);
+
+// "Drop N frames, Warning about M frames"
+std::u16string StatusText(std::int32_t dropCount, std::int32_t warningCount);
+
+inline constexpr const char16_t* kStatusStartText = u"No drops";
 
 }  // namespace kestrum::playout
