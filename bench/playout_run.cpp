@@ -16,6 +16,7 @@
 #include "bench/thread_cpu.h"
 #include "bench/wake_latency.h"
 #include "dialog/kestrum_dlg.h"
+#include "tests/support/dialog_state.h"
 #include "outputs/virtual/virtual_device.h"
 #include "platform/kernel/clock.h"
 #include "platform/ui/ui_session.h"
@@ -24,6 +25,7 @@ namespace kestrum::bench {
 namespace {
 
 namespace vo = kestrum::virtual_output;
+using State = kestrum::testing::KestrumDlgState;
 
 constexpr std::int64_t kPollMs = 100;          // the UI thread handles posted texts this often
 constexpr std::int64_t kCollectNs = 5'000'000'000;  // and reads the output's records this often
@@ -37,9 +39,9 @@ struct ShownCounts {
 
 // The counts in the status line "Drop N frames, Warning about M frames" as
 // the UI thread shows it; both 0 for the start text.
-ShownCounts CountsShown(const CKestrumDlg& dialog) {
+ShownCounts CountsShown(CKestrumDlg& dialog) {
     std::string text;
-    for (const char16_t unit : dialog.m_statusText.GetWindowText()) {
+    for (const char16_t unit : State(dialog).m_statusText.GetWindowText()) {
         text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
     }
     int drops = 0;
@@ -51,14 +53,14 @@ ShownCounts CountsShown(const CKestrumDlg& dialog) {
 }
 
 void SelectSettings(CKestrumDlg& dialog, const PlayoutOptions& options) {
-    dialog.m_outputCombo.SetCurSel(0);
-    dialog.m_delayCombo.SetCurSel(options.delayIndex);
+    State(dialog).m_outputCombo.SetCurSel(0);
+    State(dialog).m_delayCombo.SetCurSel(options.delayIndex);
     const bool video16 = options.videoDepth == 16;
     const bool vbi10 = options.vbiDepth == 10;
-    dialog.m_video10BitCheck.SetCheck(video16 ? BST_CHECKED : BST_UNCHECKED);
-    dialog.m_vbi10BitCheck.SetCheck(vbi10 ? BST_CHECKED : BST_UNCHECKED);
-    dialog.m_video10Bit.store(video16);
-    dialog.m_vbi10Bit.store(vbi10);
+    State(dialog).m_video10BitCheck.SetCheck(video16 ? BST_CHECKED : BST_UNCHECKED);
+    State(dialog).m_vbi10BitCheck.SetCheck(vbi10 ? BST_CHECKED : BST_UNCHECKED);
+    State(dialog).m_video10Bit.store(video16);
+    State(dialog).m_vbi10Bit.store(vbi10);
 }
 
 std::int64_t CpuOf(const std::vector<ThreadId>& threads) {
@@ -128,7 +130,7 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
     VirtualOutputSetup setup(std::move(*entry));
     MessageBoxCatcher messageBoxes;
     DialogHolder dialog;
-    if (!dialog->Create() || messageBoxes.Any() || dialog->m_outputCombo.GetCount() != 1) {
+    if (!dialog->Create() || messageBoxes.Any() || State(*dialog).m_outputCombo.GetCount() != 1) {
         *error = "the dialog found no usable output (is the output library registered?)";
         return std::nullopt;
     }
@@ -164,9 +166,9 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
     result.format = options.format;
     result.delayIndex = options.delayIndex;
     // Written by the start before the worker runs and never by the worker.
-    result.delayFrames = dialog->m_delayFrames;
-    result.videoDepth = dialog->m_video10Bit.load() ? 16 : 8;
-    result.vbiDepth = dialog->m_vbiLine < 0 ? 0 : (dialog->m_vbi10Bit.load() ? 10 : 8);
+    result.delayFrames = State(*dialog).m_delayFrames;
+    result.videoDepth = State(*dialog).m_video10Bit.load() ? 16 : 8;
+    result.vbiDepth = State(*dialog).m_vbiLine < 0 ? 0 : (State(*dialog).m_vbi10Bit.load() ? 10 : 8);
     result.channels = channels;
     result.playoutThreads = outputThreads.size() + (worker ? 1 : 0);
 
@@ -235,18 +237,18 @@ std::optional<PlayoutMeasurements> RunPlayout(const PlayoutOptions& options, std
     result.insideVbiPutsNs = inside(vo::Operation::kPutVbiLine);
     const vo::Statistics stats = output.Stats();
     result.sent = stats.framesCommitted;
-    result.drops = dialog->m_dropCount;
-    result.warnings = dialog->m_warningCount;
+    result.drops = State(*dialog).m_dropCount;
+    result.warnings = State(*dialog).m_warningCount;
     result.dropsAfter1s = countsAt1s ? result.drops - countsAt1s->drops : 0;
     result.warningsAfter1s = countsAt1s ? result.warnings - countsAt1s->warnings : 0;
     result.missing = gaps.Missing();
     result.missingAfter1s = gaps.MissingAfterMark();
     result.lateCommits = stats.lateCommits;
-    result.notTakenRests = dialog->m_notTakenRests;
+    result.notTakenRests = State(*dialog).m_notTakenRests;
     result.loadProcesses = options.loadProcesses;
     result.outputPriority = options.outputPriority;
-    result.workerClass = WorkerClassKey(dialog->m_workerPriority);
-    result.workerClassText = dialog->m_workerPriority.description;
+    result.workerClass = WorkerClassKey(State(*dialog).m_workerPriority);
+    result.workerClassText = State(*dialog).m_workerPriority.description;
     result.signalClean = stats.SignalClean();
     result.wake = wake.Summary(result.delayFrames, startNs);
     return result;

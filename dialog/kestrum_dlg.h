@@ -21,6 +21,9 @@
 namespace kestrum::playout {
 struct PictureGeometry;
 }
+namespace kestrum::testing {
+struct KestrumDlgState;
+}
 
 class CKestrumDlg : public CDialog {
 public:
@@ -77,7 +80,10 @@ protected:
     void OnVbi10Bit();
     DECLARE_MESSAGE_MAP()
 
-public:
+private:
+    // Tests and benchmarks reach the state below through this one view.
+    friend struct kestrum::testing::KestrumDlgState;
+
     // ---- Controls ----
     HICON m_icon = nullptr;
     CComboBox m_outputCombo;

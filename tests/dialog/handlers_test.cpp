@@ -18,18 +18,18 @@ using HandlersTest = KestrumDialogTest;
 TEST_F(HandlersTest, StartAndStopSwitchTheControlsBetweenIdleAndRunning) {
     OpenWithTwoOutputs();
     Click(IDC_START);
-    EXPECT_TRUE(dialog_->m_worker.HoldsThread());
+    EXPECT_TRUE(State().m_worker.HoldsThread());
     EXPECT_FALSE(Item(IDC_START).IsWindowEnabled());
     EXPECT_TRUE(Item(IDC_STOP).IsWindowEnabled());
-    EXPECT_FALSE(dialog_->m_delayCombo.IsWindowEnabled());
-    EXPECT_TRUE(dialog_->m_outputCombo.IsWindowEnabled());
+    EXPECT_FALSE(State().m_delayCombo.IsWindowEnabled());
+    EXPECT_TRUE(State().m_outputCombo.IsWindowEnabled());
 
     Click(IDC_STOP);
-    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    EXPECT_FALSE(State().m_worker.HoldsThread());
     EXPECT_TRUE(Item(IDC_START).IsWindowEnabled());
     EXPECT_FALSE(Item(IDC_STOP).IsWindowEnabled());
-    EXPECT_TRUE(dialog_->m_delayCombo.IsWindowEnabled());
-    EXPECT_TRUE(dialog_->m_outputCombo.IsWindowEnabled());
+    EXPECT_TRUE(State().m_delayCombo.IsWindowEnabled());
+    EXPECT_TRUE(State().m_outputCombo.IsWindowEnabled());
 }
 
 TEST_F(HandlersTest, FailedStartCleansUpAndStaysIdle) {
@@ -38,30 +38,30 @@ TEST_F(HandlersTest, FailedStartCleansUpAndStaysIdle) {
     faults.open = vo::OpenFault::kNoVideoInterface;
     vo::SetFaults(faults);
     Click(IDC_START);
-    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
-    EXPECT_FALSE(dialog_->m_output);
+    EXPECT_FALSE(State().m_worker.HoldsThread());
+    EXPECT_FALSE(State().m_output);
     EXPECT_TRUE(Item(IDC_START).IsWindowEnabled());
     EXPECT_FALSE(Item(IDC_STOP).IsWindowEnabled());
-    EXPECT_TRUE(dialog_->m_delayCombo.IsWindowEnabled());
+    EXPECT_TRUE(State().m_delayCombo.IsWindowEnabled());
 
     vo::ClearFaults();
     Click(IDC_START);  // the operator may try again
-    EXPECT_TRUE(dialog_->m_worker.HoldsThread());
+    EXPECT_TRUE(State().m_worker.HoldsThread());
 }
 
 TEST_F(HandlersTest, TenBitBoxesSetTheirFlagsAtAnyTime) {
     OpenWithTwoOutputs();
     Click(IDC_VIDEO_10BIT);
-    EXPECT_FALSE(dialog_->m_video10Bit);
-    EXPECT_TRUE(dialog_->m_vbi10Bit);
+    EXPECT_FALSE(State().m_video10Bit);
+    EXPECT_TRUE(State().m_vbi10Bit);
     Click(IDC_VBI_10BIT);
-    EXPECT_FALSE(dialog_->m_vbi10Bit);
+    EXPECT_FALSE(State().m_vbi10Bit);
 
     Click(IDC_START);  // also during a playout
     Click(IDC_VIDEO_10BIT);
-    EXPECT_TRUE(dialog_->m_video10Bit);
+    EXPECT_TRUE(State().m_video10Bit);
     Click(IDC_VBI_10BIT);
-    EXPECT_TRUE(dialog_->m_vbi10Bit);
+    EXPECT_TRUE(State().m_vbi10Bit);
 }
 
 // Stop leaves the check boxes as the start left them.
@@ -69,11 +69,11 @@ TEST_F(HandlersTest, StopDoesNotTouchTheCheckBoxes) {
     OpenWithTwoOutputs();
     Click(IDC_VIDEO_10BIT);
     Click(IDC_START);
-    const int videoCheck = dialog_->m_video10BitCheck.GetCheck();
-    const BOOL vbiEnabled = dialog_->m_vbi10BitCheck.IsWindowEnabled();
+    const int videoCheck = State().m_video10BitCheck.GetCheck();
+    const BOOL vbiEnabled = State().m_vbi10BitCheck.IsWindowEnabled();
     Click(IDC_STOP);
-    EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck(), videoCheck);
-    EXPECT_EQ(dialog_->m_vbi10BitCheck.IsWindowEnabled(), vbiEnabled);
+    EXPECT_EQ(State().m_video10BitCheck.GetCheck(), videoCheck);
+    EXPECT_EQ(State().m_vbi10BitCheck.IsWindowEnabled(), vbiEnabled);
 }
 
 class AboutBoxTest : public KestrumDialogTest {
@@ -123,13 +123,13 @@ class ClosingTest : public KestrumDialogTest, public ::testing::WithParamInterfa
 TEST_P(ClosingTest, StopsTheRunningPlayout) {
     OpenWithTwoOutputs();
     Click(IDC_START);
-    ASSERT_TRUE(dialog_->m_worker.HoldsThread());
+    ASSERT_TRUE(State().m_worker.HoldsThread());
     GetParam().close(*dialog_);
     EXPECT_TRUE(dialog_->HasEnded());
     EXPECT_EQ(dialog_->GetEndResult(), GetParam().result);
-    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
-    EXPECT_FALSE(dialog_->m_output);
-    EXPECT_FALSE(dialog_->m_vbi);
+    EXPECT_FALSE(State().m_worker.HoldsThread());
+    EXPECT_FALSE(State().m_output);
+    EXPECT_FALSE(State().m_vbi);
 }
 
 void Press(CKestrumDlg& dialog, int key) {
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HandlersTest, DestroyingARunningDialogStopsThePlayoutFirst) {
     OpenWithTwoOutputs();
     Click(IDC_START);
-    ASSERT_TRUE(dialog_->m_worker.HoldsThread());
+    ASSERT_TRUE(State().m_worker.HoldsThread());
     dialog_.reset();  // must join the worker before the state it uses goes away
 }
 

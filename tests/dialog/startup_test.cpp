@@ -18,32 +18,32 @@ TEST_F(StartupTest, OpensOnTheFirstOutputWithIdleControls) {
     EXPECT_TRUE(messageBoxes_.empty());
     EXPECT_FALSE(dialog_->HasEnded());
 
-    ASSERT_EQ(dialog_->m_outputCombo.GetCount(), 2);
-    EXPECT_EQ(dialog_->m_outputCombo.GetCurSel(), 0);
-    EXPECT_EQ(dialog_->m_outputCombo.GetLBText(0), u"Alpha one");
-    EXPECT_EQ(dialog_->m_outputCombo.GetLBText(1), u"Beta two");
+    ASSERT_EQ(State().m_outputCombo.GetCount(), 2);
+    EXPECT_EQ(State().m_outputCombo.GetCurSel(), 0);
+    EXPECT_EQ(State().m_outputCombo.GetLBText(0), u"Alpha one");
+    EXPECT_EQ(State().m_outputCombo.GetLBText(1), u"Beta two");
 
     std::vector<std::u16string> delays;
-    for (int i = 0; i < dialog_->m_delayCombo.GetCount(); ++i) delays.push_back(dialog_->m_delayCombo.GetLBText(i));
+    for (int i = 0; i < State().m_delayCombo.GetCount(); ++i) delays.push_back(State().m_delayCombo.GetLBText(i));
     EXPECT_EQ(delays, (std::vector<std::u16string>{u"50ms", u"100ms", u"150ms", u"200ms", u"250ms"}));
-    EXPECT_EQ(dialog_->m_delayCombo.GetCurSel(), 1);
+    EXPECT_EQ(State().m_delayCombo.GetCurSel(), 1);
 
-    EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck(), BST_CHECKED);
-    EXPECT_EQ(dialog_->m_vbi10BitCheck.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(State().m_video10BitCheck.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(State().m_vbi10BitCheck.GetCheck(), BST_CHECKED);
     EXPECT_TRUE(Item(IDC_START).IsWindowEnabled());
     EXPECT_FALSE(Item(IDC_STOP).IsWindowEnabled());
-    EXPECT_TRUE(dialog_->m_delayCombo.IsWindowEnabled());
-    EXPECT_TRUE(dialog_->m_outputCombo.IsWindowEnabled());
-    EXPECT_EQ(dialog_->m_delayLabel.GetWindowText(), u"");
-    EXPECT_EQ(dialog_->m_statusText.GetWindowText(), u"---");
+    EXPECT_TRUE(State().m_delayCombo.IsWindowEnabled());
+    EXPECT_TRUE(State().m_outputCombo.IsWindowEnabled());
+    EXPECT_EQ(State().m_delayLabel.GetWindowText(), u"");
+    EXPECT_EQ(State().m_statusText.GetWindowText(), u"---");
 }
 
 TEST_F(StartupTest, ControlsAreBoundToTheirTemplateControls) {
     OpenWithTwoOutputs();
     const std::pair<int, const CWnd*> bindings[] = {
-        {IDC_OUTPUT, &dialog_->m_outputCombo},        {IDC_DELAY, &dialog_->m_delayCombo},
-        {IDC_VIDEO_10BIT, &dialog_->m_video10BitCheck}, {IDC_VBI_10BIT, &dialog_->m_vbi10BitCheck},
-        {IDC_DELAY_FRAMES, &dialog_->m_delayLabel},    {IDC_STATUS, &dialog_->m_statusText},
+        {IDC_OUTPUT, &State().m_outputCombo},        {IDC_DELAY, &State().m_delayCombo},
+        {IDC_VIDEO_10BIT, &State().m_video10BitCheck}, {IDC_VBI_10BIT, &State().m_vbi10BitCheck},
+        {IDC_DELAY_FRAMES, &State().m_delayLabel},    {IDC_STATUS, &State().m_statusText},
     };
     for (const auto& [id, member] : bindings) {
         EXPECT_EQ(dialog_->GetDlgItem(id), member) << id;
@@ -111,7 +111,7 @@ TEST_F(StartupTest, LayoutFollowsTheMainDialogTemplate) {
         const bool interactive = std::string_view(expected.kind) != "label";
         EXPECT_EQ(widget->focusPolicy() == Qt::StrongFocus, interactive);
     }
-    EXPECT_TRUE(qobject_cast<QLabel*>(kestrum_ui::WidgetOf(dialog_->m_statusText))->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(qobject_cast<QLabel*>(kestrum_ui::WidgetOf(State().m_statusText))->alignment() & Qt::AlignHCenter);
 }
 
 TEST_F(StartupTest, SystemMenuGetsTheAboutEntryAfterASeparator) {
@@ -129,11 +129,11 @@ TEST_F(StartupTest, SystemMenuGetsTheAboutEntryAfterASeparator) {
 
 TEST_F(StartupTest, ApplicationIconServesWindowAndDragImage) {
     OpenWithTwoOutputs();
-    ASSERT_NE(dialog_->m_icon, nullptr);
-    EXPECT_EQ(dialog_->m_icon, LoadIconResource(IDR_MAINFRAME));
-    EXPECT_EQ(dialog_->GetIcon(TRUE), dialog_->m_icon);
-    EXPECT_EQ(dialog_->GetIcon(FALSE), dialog_->m_icon);
-    EXPECT_EQ(dialog_->SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(dialog_->m_icon));
+    ASSERT_NE(State().m_icon, nullptr);
+    EXPECT_EQ(State().m_icon, LoadIconResource(IDR_MAINFRAME));
+    EXPECT_EQ(dialog_->GetIcon(TRUE), State().m_icon);
+    EXPECT_EQ(dialog_->GetIcon(FALSE), State().m_icon);
+    EXPECT_EQ(dialog_->SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(State().m_icon));
 }
 
 TEST_F(StartupTest, MinimisedWindowShowsTheIconCentred) {
@@ -157,7 +157,7 @@ TEST_F(StartupTest, MinimisedWindowShowsTheIconCentred) {
     dialog_->GetClientRect(&client);
     EXPECT_EQ(draws[0].x, (client.Width() - 32 + 1) / 2);
     EXPECT_EQ(draws[0].y, (client.Height() - 32 + 1) / 2);
-    EXPECT_EQ(draws[0].icon, dialog_->m_icon);
+    EXPECT_EQ(draws[0].icon, State().m_icon);
 }
 
 }  // namespace

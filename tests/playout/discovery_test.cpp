@@ -35,17 +35,17 @@ TEST_F(DiscoveryTest, OffersOnlyUsableVideoRenderersAndRemembersTheirIndices) {
                 Named("Card", "Four")});
     EXPECT_TRUE(messageBoxes_.empty());
     EXPECT_FALSE(dialog_->HasEnded());
-    EXPECT_EQ(dialog_->m_outputCount, 2);
-    EXPECT_EQ(dialog_->m_outputIds[0], 1);
-    EXPECT_EQ(dialog_->m_outputIds[1], 4);
-    EXPECT_EQ(Lines(dialog_->m_outputCombo), (std::vector<std::u16string>{u"Card One", u"Card Four"}));
+    EXPECT_EQ(State().m_outputCount, 2);
+    EXPECT_EQ(State().m_outputIds[0], 1);
+    EXPECT_EQ(State().m_outputIds[1], 4);
+    EXPECT_EQ(Lines(State().m_outputCombo), (std::vector<std::u16string>{u"Card One", u"Card Four"}));
 }
 
 TEST_F(DiscoveryTest, SecondLineOpensListIndexFour) {
     OpenDialog({UnusableEntry(0, 3), Named("Card", "One"), UnusableEntry(2, 3), UnusableEntry(1, 2),
                 Named("Card", "Four")});
-    ASSERT_EQ(Lines(dialog_->m_outputCombo), (std::vector<std::u16string>{u"Card One", u"Card Four"}));
-    dialog_->m_outputCombo.SetCurSel(1);
+    ASSERT_EQ(Lines(State().m_outputCombo), (std::vector<std::u16string>{u"Card One", u"Card Four"}));
+    State().m_outputCombo.SetCurSel(1);
     vo::ClearListCalls();
     ASSERT_EQ(dialog_->PreparePlayout(), 0);
     bool opened = false;
@@ -65,7 +65,7 @@ TEST_F(DiscoveryTest, LinesAreBuiltFromBothNames) {
     for (auto& unit : unterminated.info.primaryName) unit = u'P';
     for (auto& unit : unterminated.info.secondaryName) unit = u'S';
     OpenDialog({Named("", ""), Named("Only first", ""), unterminated});
-    const auto lines = Lines(dialog_->m_outputCombo);
+    const auto lines = Lines(State().m_outputCombo);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], u" ");
     EXPECT_EQ(lines[1], u"Only first ");
@@ -77,9 +77,9 @@ TEST_F(DiscoveryTest, ListsAtMostSixteenOutputs) {
     std::vector<vo::OutputEntry> entries;
     for (int i = 0; i < 20; ++i) entries.push_back(Named("Card", std::to_string(i).c_str()));
     OpenDialog(entries);
-    EXPECT_EQ(dialog_->m_outputCount, CKestrumDlg::kMaxOutputs);
-    EXPECT_EQ(dialog_->m_outputCombo.GetCount(), CKestrumDlg::kMaxOutputs);
-    EXPECT_EQ(dialog_->m_outputIds[15], 15);
+    EXPECT_EQ(State().m_outputCount, CKestrumDlg::kMaxOutputs);
+    EXPECT_EQ(State().m_outputCombo.GetCount(), CKestrumDlg::kMaxOutputs);
+    EXPECT_EQ(State().m_outputIds[15], 15);
     EXPECT_TRUE(messageBoxes_.empty());
 }
 
@@ -88,8 +88,8 @@ TEST_F(DiscoveryTest, EntryWhoseInfoFailsIsSkipped) {
     faults.failGetInfo = {0};
     vo::SetFaults(faults);
     OpenDialog({Named("Card", "Zero"), Named("Card", "One")});
-    EXPECT_EQ(Lines(dialog_->m_outputCombo), (std::vector<std::u16string>{u"Card One"}));
-    EXPECT_EQ(dialog_->m_outputIds[0], 1);
+    EXPECT_EQ(Lines(State().m_outputCombo), (std::vector<std::u16string>{u"Card One"}));
+    EXPECT_EQ(State().m_outputIds[0], 1);
 }
 
 // Every way of finding nothing usable tells the operator once and ends the

@@ -25,8 +25,8 @@ TEST_F(EndToEndTest, EveryFrameArrivesOnTimeWithACleanSignal) {
 
         const auto stats = output.Stats();
         const auto played = output.PlayedFrames();
-        const auto dropped = static_cast<std::uint64_t>(dialog_->m_dropCount);
-        const auto delay = static_cast<std::uint64_t>(dialog_->m_delayFrames);
+        const auto dropped = static_cast<std::uint64_t>(State().m_dropCount);
+        const auto delay = static_cast<std::uint64_t>(State().m_delayFrames);
         ASSERT_FALSE(played.empty());
         // Every frame from the first on was played or counted as dropped:
         // the positions before the first frame, which lies the delay ahead
@@ -35,7 +35,7 @@ TEST_F(EndToEndTest, EveryFrameArrivesOnTimeWithACleanSignal) {
         for (std::size_t i = 1; i < played.size(); ++i) missingAfterFirst += played[i].position - played[i - 1].position - 1;
         EXPECT_LE(missingAfterFirst, dropped + stats.framesDiscarded);
         EXPECT_LE(played.front().position, startPosition + delay + 1 + dropped);
-        EXPECT_EQ(stats.framesCommitted + dropped, static_cast<std::uint64_t>(dialog_->m_frameCounter))
+        EXPECT_EQ(stats.framesCommitted + dropped, static_cast<std::uint64_t>(State().m_frameCounter))
             << "every counted frame was committed or dropped";
         EXPECT_GE(static_cast<double>(stats.framesPlayed + dropped + delay), 2.5 * entry.video.frameRate);
         EXPECT_TRUE(stats.SignalClean());

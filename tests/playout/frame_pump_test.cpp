@@ -25,7 +25,7 @@ protected:
         entry.video.fieldOrder = fieldOrder ? 1 : 0;
         entry.audio.channels = 2;
         Prepare({entry}, P);
-        ASSERT_EQ(dialog_->m_delayFrames, D);
+        ASSERT_EQ(State().m_delayFrames, D);
     }
 };
 
@@ -50,22 +50,22 @@ TEST_F(FramePumpTest, DecidesAgainstThePositionAndCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         PrepareInterlaced();
-        dialog_->m_nextFrame = c.nextFrame;
-        const std::int64_t counterBefore = dialog_->m_frameCounter;
+        State().m_nextFrame = c.nextFrame;
+        const std::int64_t counterBefore = State().m_frameCounter;
         EXPECT_EQ(dialog_->PumpFrame(), c.result);
-        EXPECT_EQ(dialog_->m_dropCount, c.drops);
-        EXPECT_EQ(dialog_->m_warningCount, c.warnings);
+        EXPECT_EQ(State().m_dropCount, c.drops);
+        EXPECT_EQ(State().m_warningCount, c.warnings);
         EXPECT_EQ(StatusText(), c.statusSet ? playout::StatusText(c.drops, c.warnings) : u"No drops");
         if (c.sentFrame == 0) {
             EXPECT_EQ(Operations(), std::vector<Op>{Op::kGetPosition});
-            EXPECT_EQ(dialog_->m_nextFrame, c.nextFrame);
+            EXPECT_EQ(State().m_nextFrame, c.nextFrame);
         } else {
             const auto begins = CallsOf(output_.Calls(), Op::kBeginFrame);
             ASSERT_EQ(begins.size(), 1u);
             EXPECT_EQ(begins[0].position, c.sentFrame);
-            EXPECT_EQ(dialog_->m_nextFrame, c.sentFrame + 1);
+            EXPECT_EQ(State().m_nextFrame, c.sentFrame + 1);
             // The counter moves with the position, across drops too.
-            EXPECT_EQ(dialog_->m_frameCounter - counterBefore, static_cast<std::int64_t>(c.sentFrame + 1 - c.nextFrame));
+            EXPECT_EQ(State().m_frameCounter - counterBefore, static_cast<std::int64_t>(c.sentFrame + 1 - c.nextFrame));
         }
         CloseDialog();
     }
@@ -109,25 +109,25 @@ TEST_F(FramePumpTest, ProgressiveFrameWithoutVbiLine) {
     vo::OutputEntry entry = PresetEntry("720p59.94");
     entry.vbiLinesField1 = 0;
     Prepare({entry}, P);
-    ASSERT_EQ(dialog_->m_vbiLine, -1);
+    ASSERT_EQ(State().m_vbiLine, -1);
     ASSERT_EQ(dialog_->PumpFrame(), 0);
     EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame, Op::kPutAudio, Op::kPutVideoFrame, Op::kEndFrame}));
 }
 
 TEST_F(FramePumpTest, RefusedFrameIsWarnedAgainAtTheNextStep) {
     PrepareInterlaced();
-    dialog_->m_nextFrame = P + 2;
+    State().m_nextFrame = P + 2;
     vo::Faults faults;
     faults.refuseBeginFrame = 1;
     vo::SetFaults(faults);
     EXPECT_NE(dialog_->PumpFrame(), 0);
     EXPECT_EQ(Operations(), (std::vector<Op>{Op::kGetPosition, Op::kBeginFrame}));
-    EXPECT_EQ(dialog_->m_warningCount, 1);
-    EXPECT_EQ(dialog_->m_nextFrame, P + 2);
+    EXPECT_EQ(State().m_warningCount, 1);
+    EXPECT_EQ(State().m_nextFrame, P + 2);
 
     output_.ClearCalls();
     EXPECT_EQ(dialog_->PumpFrame(), 0);
-    EXPECT_EQ(dialog_->m_warningCount, 2);
+    EXPECT_EQ(State().m_warningCount, 2);
     EXPECT_EQ(CallsOf(output_.Calls(), Op::kBeginFrame).at(0).position, P + 2);
 }
 
@@ -136,12 +136,12 @@ TEST_F(FramePumpTest, FrameNotTakenIsSentAgainTheSame) {
     vo::Faults faults;
     faults.endFrameNotTaken = 1;
     vo::SetFaults(faults);
-    const std::uint64_t next = dialog_->m_nextFrame;
+    const std::uint64_t next = State().m_nextFrame;
     EXPECT_EQ(dialog_->PumpFrame(), 0);
-    EXPECT_EQ(dialog_->m_nextFrame, next);
-    EXPECT_EQ(dialog_->m_frameCounter, 0);
+    EXPECT_EQ(State().m_nextFrame, next);
+    EXPECT_EQ(State().m_frameCounter, 0);
     EXPECT_EQ(dialog_->PumpFrame(), 0);
-    EXPECT_EQ(dialog_->m_nextFrame, next + 1);
+    EXPECT_EQ(State().m_nextFrame, next + 1);
 
     const auto begins = CallsOf(output_.Calls(), Op::kBeginFrame);
     ASSERT_EQ(begins.size(), 2u);
@@ -156,11 +156,11 @@ TEST_F(FramePumpTest, StatusAfterThreeDropsAndFourWarnings) {
     PrepareInterlaced();
     for (int i = 0; i < 4; ++i) {
         output_.Step(3);
-        dialog_->m_nextFrame = output_.Position() + 2;
+        State().m_nextFrame = output_.Position() + 2;
         ASSERT_EQ(dialog_->PumpFrame(), 0);
     }
     output_.Step(3);
-    dialog_->m_nextFrame = output_.Position() - 1;
+    State().m_nextFrame = output_.Position() - 1;
     ASSERT_EQ(dialog_->PumpFrame(), 0);
     EXPECT_EQ(StatusText(), u"Drop 3 frames, Warning about 4 frames");
 }
@@ -185,20 +185,20 @@ TEST_F(FramePumpTest, DropCountStopsAtItsLargestValueOnEveryAddition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         PrepareInterlaced();
-        dialog_->m_dropCount = c.dropsBefore;
+        State().m_dropCount = c.dropsBefore;
         if (c.firstJump != 0) {
             output_.Jump(c.firstJump);
         } else {
-            dialog_->m_nextFrame = output_.Position() - 5;
+            State().m_nextFrame = output_.Position() - 5;
         }
         ASSERT_EQ(dialog_->PumpFrame(), 0);
-        EXPECT_EQ(dialog_->m_dropCount, c.afterFirst);
+        EXPECT_EQ(State().m_dropCount, c.afterFirst);
         EXPECT_EQ(StatusText(), playout::StatusText(c.afterFirst, 0));
 
         output_.Step();
-        dialog_->m_nextFrame = output_.Position() - 5;
+        State().m_nextFrame = output_.Position() - 5;
         ASSERT_EQ(dialog_->PumpFrame(), 0);
-        EXPECT_EQ(dialog_->m_dropCount, kMax);
+        EXPECT_EQ(State().m_dropCount, kMax);
         EXPECT_EQ(StatusText(), playout::StatusText(kMax, 0));
         EXPECT_EQ(CallsOf(output_.Calls(), Op::kBeginFrame).back().position, output_.Position() + 2);
         CloseDialog();
@@ -216,7 +216,7 @@ TEST_F(FramePumpTest, AudioSlicesFollowTheFrameCounterAcrossADropAndARepeat) {
     entry.video.height = 16;
     Prepare({entry}, P);
     const double samplesPerFrame = 48000.0 / entry.audio.frameRate;
-    const std::uint64_t firstPosition = dialog_->m_nextFrame;  // counter 0
+    const std::uint64_t firstPosition = State().m_nextFrame;  // counter 0
     const auto pumpUntilIdle = [&] {
         for (int sent = 0; sent < 100 && dialog_->PumpFrame() == 0; ++sent) {
         }
@@ -238,8 +238,8 @@ TEST_F(FramePumpTest, AudioSlicesFollowTheFrameCounterAcrossADropAndARepeat) {
     ticks(1);
     vo::ClearFaults();
     ticks(10);
-    output_.Step(static_cast<std::uint64_t>(dialog_->m_delayFrames) + 1);
-    ASSERT_GT(dialog_->m_dropCount, 0);
+    output_.Step(static_cast<std::uint64_t>(State().m_delayFrames) + 1);
+    ASSERT_GT(State().m_dropCount, 0);
     ASSERT_EQ(output_.Stats().notTaken, 1u);
 
     const auto streamSample = [&](std::int64_t counter) {
@@ -260,10 +260,10 @@ TEST_F(FramePumpTest, AudioSlicesFollowTheFrameCounterAcrossADropAndARepeat) {
 
 TEST_F(FramePumpTest, DepthFlagsTakeEffectFromTheNextFrame) {
     PrepareInterlaced();
-    dialog_->m_video10Bit = false;
-    dialog_->m_vbi10Bit = false;
+    State().m_video10Bit = false;
+    State().m_vbi10Bit = false;
     ASSERT_EQ(dialog_->PumpFrame(), 0);
-    dialog_->m_video10Bit = true;
+    State().m_video10Bit = true;
     output_.Step();
     ASSERT_EQ(dialog_->PumpFrame(), 0);
     const auto fields = CallsOf(output_.Calls(), Op::kPutVideoField);
@@ -286,7 +286,7 @@ TEST_F(FramePumpTest, FailedPositionSendsNothing) {
     vo::SetFaults(faults);
     EXPECT_NE(dialog_->PumpFrame(), 0);
     EXPECT_EQ(Operations(), std::vector<Op>{Op::kGetPosition});
-    EXPECT_EQ(dialog_->m_dropCount, 0);
+    EXPECT_EQ(State().m_dropCount, 0);
 }
 
 // The signal carries on across the 32-bit limit of the frame counter as if
@@ -295,16 +295,16 @@ TEST_F(FramePumpTest, SignalContinuesAcrossTheCounterLimit) {
     vo::OutputEntry entry = PresetEntry("720p59.94");
     Prepare({entry}, P);
     const std::int64_t start = 2147484000 - 3;  // a multiple of 1000 three frames on
-    dialog_->m_frameCounter = start;
+    State().m_frameCounter = start;
     std::int64_t sent = 0;
     for (int frame = 0; frame < 40; ++frame) {
         while (dialog_->PumpFrame() == 0) ++sent;
         output_.Step();
     }
-    output_.Step(static_cast<std::uint64_t>(dialog_->m_delayFrames) + 1);
+    output_.Step(static_cast<std::uint64_t>(State().m_delayFrames) + 1);
     const auto played = output_.PlayedFrames();
     ASSERT_GE(played.size(), 30u);
-    const std::uint64_t firstPosition = P + static_cast<std::uint64_t>(dialog_->m_delayFrames);
+    const std::uint64_t firstPosition = P + static_cast<std::uint64_t>(State().m_delayFrames);
     for (const auto& frame : played) {
         const std::int64_t counter = start + static_cast<std::int64_t>(frame.position - firstPosition);
         EXPECT_EQ(frame.wipe[0], counter % 1280) << "at position " << frame.position;
@@ -318,7 +318,7 @@ TEST_F(FramePumpTest, SignalContinuesAcrossTheCounterLimit) {
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].messageNumber, (2147484000 / 1000) & 0xFF);
     EXPECT_TRUE(packets[0].Valid());
-    EXPECT_EQ(dialog_->m_frameCounter, start + sent);
+    EXPECT_EQ(State().m_frameCounter, start + sent);
 }
 
 }  // namespace

@@ -124,13 +124,13 @@ private:
 // as the output receives them; the first frame probe is never ended.
 TEST_F(StartTest, StartUpCallsTheOutputInItsFixedOrder) {
     OpenDialog({PresetEntry("1080i50")});
-    ASSERT_EQ(dialog_->m_outputCount, 1);
+    ASSERT_EQ(State().m_outputCount, 1);
     ComPtr<CallListingOutput> library(new CallListingOutput);
     CallListingOutput& listing = *library.Get();
     ComPtr<IOutputList> list;
     ASSERT_EQ(library.As(IID_IOutputList, list), S_OK);
-    dialog_->m_outputList = list;
-    const std::int32_t index = dialog_->m_outputIds[0];
+    State().m_outputList = list;
+    const std::int32_t index = State().m_outputIds[0];
 
     ASSERT_EQ(dialog_->PreparePlayout(), playout::kStarted);
     const std::vector<std::string> expected = {
@@ -144,7 +144,7 @@ TEST_F(StartTest, StartUpCallsTheOutputInItsFixedOrder) {
         "GetPosition",
     };
     EXPECT_EQ(listing.calls, expected);
-    EXPECT_EQ(dialog_->m_nextFrame, 5000u + static_cast<std::uint64_t>(dialog_->m_delayFrames));
+    EXPECT_EQ(State().m_nextFrame, 5000u + static_cast<std::uint64_t>(State().m_delayFrames));
     CloseDialog();
 }
 
@@ -152,19 +152,19 @@ TEST_F(StartTest, PlacesTheFirstFrameTheDelayAheadAndShowsIt) {
     vo::OutputEntry entry = PresetEntry("1080i50");  // 25 frames a second
     entry.audio.channels = 2;
     OpenDialog({entry});
-    dialog_->m_delayCombo.SetCurSel(4);
+    State().m_delayCombo.SetCurSel(4);
     ASSERT_EQ(dialog_->PreparePlayout(), 0);
     const std::uint64_t position = vo::LatestOutput().Position();
-    EXPECT_EQ(dialog_->m_delayFrames, 6);
-    EXPECT_EQ(dialog_->m_nextFrame, position + 6);
-    EXPECT_EQ(dialog_->m_delayLabel.GetWindowText(), u"(6 frames)");
+    EXPECT_EQ(State().m_delayFrames, 6);
+    EXPECT_EQ(State().m_nextFrame, position + 6);
+    EXPECT_EQ(State().m_delayLabel.GetWindowText(), u"(6 frames)");
     EXPECT_EQ(StatusText(), u"No drops");
-    EXPECT_FALSE(dialog_->m_progressive);
-    EXPECT_EQ(dialog_->m_lines, 540);
-    EXPECT_TRUE(dialog_->m_hd);
-    EXPECT_EQ(dialog_->m_frameCounter, 0);
-    EXPECT_EQ(dialog_->m_channelMask, 0x3u);
-    EXPECT_TRUE(dialog_->m_frameEvent);
+    EXPECT_FALSE(State().m_progressive);
+    EXPECT_EQ(State().m_lines, 540);
+    EXPECT_TRUE(State().m_hd);
+    EXPECT_EQ(State().m_frameCounter, 0);
+    EXPECT_EQ(State().m_channelMask, 0x3u);
+    EXPECT_TRUE(State().m_frameEvent);
 }
 
 TEST_F(StartTest, DelayFollowsTheChosenEntryAndFrameRate) {
@@ -176,9 +176,9 @@ TEST_F(StartTest, DelayFollowsTheChosenEntryAndFrameRate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.preset << " index " << c.delayIndex);
         OpenDialog({PresetEntry(c.preset)});
-        dialog_->m_delayCombo.SetCurSel(c.delayIndex);
+        State().m_delayCombo.SetCurSel(c.delayIndex);
         ASSERT_EQ(dialog_->PreparePlayout(), 0);
-        EXPECT_EQ(dialog_->m_delayFrames, c.frames);
+        EXPECT_EQ(State().m_delayFrames, c.frames);
         CloseDialog();
     }
 }
@@ -212,13 +212,13 @@ TEST_F(StartTest, CheckBoxesFollowWhatTheOutputTakes) {
         vo::SetFaults(faults);
         OpenDialog({entry});
         ASSERT_EQ(dialog_->PreparePlayout(), 0);
-        EXPECT_EQ(dialog_->m_video10BitCheck.IsWindowEnabled() != FALSE, c.videoEnabled);
-        EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck() == BST_CHECKED, c.videoChecked);
-        EXPECT_EQ(dialog_->m_video10Bit.load(), c.videoChecked);
-        EXPECT_EQ(dialog_->m_vbi10BitCheck.IsWindowVisible() != FALSE, c.vbiShown);
-        EXPECT_EQ(dialog_->m_vbi10BitCheck.IsWindowEnabled() != FALSE, c.vbiEnabled);
-        EXPECT_EQ(dialog_->m_vbi10BitCheck.GetCheck() == BST_CHECKED, c.vbiChecked);
-        EXPECT_EQ(dialog_->m_vbiLine, c.vbiLine);
+        EXPECT_EQ(State().m_video10BitCheck.IsWindowEnabled() != FALSE, c.videoEnabled);
+        EXPECT_EQ(State().m_video10BitCheck.GetCheck() == BST_CHECKED, c.videoChecked);
+        EXPECT_EQ(State().m_video10Bit.load(), c.videoChecked);
+        EXPECT_EQ(State().m_vbi10BitCheck.IsWindowVisible() != FALSE, c.vbiShown);
+        EXPECT_EQ(State().m_vbi10BitCheck.IsWindowEnabled() != FALSE, c.vbiEnabled);
+        EXPECT_EQ(State().m_vbi10BitCheck.GetCheck() == BST_CHECKED, c.vbiChecked);
+        EXPECT_EQ(State().m_vbiLine, c.vbiLine);
         CloseDialog();
         vo::ClearFaults();
     }
@@ -230,11 +230,11 @@ TEST_F(StartTest, AnOutputThatCanAgainEnablesTheBoxButLeavesItCleared) {
     OpenDialog({eightBit, PresetEntry("1080i50")});
     ASSERT_EQ(dialog_->PreparePlayout(), 0);
     dialog_->StopPlayout();
-    dialog_->m_outputCombo.SetCurSel(1);
+    State().m_outputCombo.SetCurSel(1);
     ASSERT_EQ(dialog_->PreparePlayout(), 0);
-    EXPECT_TRUE(dialog_->m_video10BitCheck.IsWindowEnabled());
-    EXPECT_EQ(dialog_->m_video10BitCheck.GetCheck(), BST_UNCHECKED);
-    EXPECT_FALSE(dialog_->m_video10Bit.load());
+    EXPECT_TRUE(State().m_video10BitCheck.IsWindowEnabled());
+    EXPECT_EQ(State().m_video10BitCheck.GetCheck(), BST_UNCHECKED);
+    EXPECT_FALSE(State().m_video10Bit.load());
 }
 
 TEST_F(StartTest, RunsWithWhatItCanWhenPartsAreMissing) {
@@ -273,7 +273,7 @@ TEST_F(StartTest, RunsWithWhatItCanWhenPartsAreMissing) {
         // One frame goes out whatever is missing, and nothing of it is rejected.
         ASSERT_EQ(dialog_->PumpFrame(), 0);
         EXPECT_EQ(output.Stats().rejectedPuts, 0u);
-        EXPECT_LE(static_cast<std::size_t>(dialog_->m_vbiWidth) * 4, static_cast<std::size_t>(dialog_->m_width) * dialog_->m_lines * 4);
+        EXPECT_LE(static_cast<std::size_t>(State().m_vbiWidth) * 4, static_cast<std::size_t>(State().m_width) * State().m_lines * 4);
         CloseDialog();
         vo::ClearFaults();
     }
@@ -322,12 +322,12 @@ TEST_F(StartTest, RefusesToStartAndGivesEverythingBack) {
         EXPECT_EQ(dialog_->StartPlayout(), c.result);
         WorkerThread::FailStartsForTesting(false);
         dialog_->StopPlayout();
-        EXPECT_FALSE(dialog_->m_worker.HoldsThread());
-        EXPECT_FALSE(dialog_->m_output);
-        EXPECT_FALSE(dialog_->m_vbi);
-        EXPECT_FALSE(dialog_->m_videoBuffer);
-        EXPECT_FALSE(dialog_->m_toneBuffer);
-        EXPECT_FALSE(dialog_->m_frameEvent);
+        EXPECT_FALSE(State().m_worker.HoldsThread());
+        EXPECT_FALSE(State().m_output);
+        EXPECT_FALSE(State().m_vbi);
+        EXPECT_FALSE(State().m_videoBuffer);
+        EXPECT_FALSE(State().m_toneBuffer);
+        EXPECT_FALSE(State().m_frameEvent);
         if (auto output = vo::LatestOutput()) {
             EXPECT_TRUE(output.Released());
         }
@@ -340,25 +340,25 @@ TEST_F(StartTest, StopIsSafeInEveryStateAndStartsAgainAfresh) {
     OpenDialog({PresetEntry("720p59.94")});
     EXPECT_EQ(dialog_->StopPlayout(), 0) << "no playout";
     EXPECT_EQ(dialog_->StopPlayout(), 0) << "twice";
-    EXPECT_TRUE(dialog_->m_stop.load());
+    EXPECT_TRUE(State().m_stop.load());
 
     ASSERT_EQ(dialog_->StartPlayout(), 0);
     auto first = vo::LatestOutput();
-    EXPECT_TRUE(dialog_->m_worker.HoldsThread());
+    EXPECT_TRUE(State().m_worker.HoldsThread());
     dialog_->StopPlayout();
     EXPECT_TRUE(first.Released());
-    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    EXPECT_FALSE(State().m_worker.HoldsThread());
     dialog_->StopPlayout();
 
     ASSERT_EQ(dialog_->StartPlayout(), 0);
     auto second = vo::LatestOutput();
     EXPECT_NE(first.Serial(), second.Serial()) << "the output is opened afresh";
     EXPECT_EQ(StatusText(), u"No drops");
-    EXPECT_EQ(dialog_->m_dropCount, 0);
-    EXPECT_EQ(dialog_->m_warningCount, 0);
+    EXPECT_EQ(State().m_dropCount, 0);
+    EXPECT_EQ(State().m_warningCount, 0);
     dialog_->StopPlayout();
     EXPECT_TRUE(second.Released());
-    EXPECT_TRUE(dialog_->m_outputList) << "the list lives across playouts";
+    EXPECT_TRUE(State().m_outputList) << "the list lives across playouts";
 }
 
 TEST_F(StartTest, StopEndsAWaitingWorkerWithinOneWait) {
@@ -371,7 +371,7 @@ TEST_F(StartTest, StopEndsAWaitingWorkerWithinOneWait) {
     const auto before = MonotonicNowNs();
     dialog_->StopPlayout();
     const auto stoppedAfterNs = MonotonicNowNs() - before;
-    EXPECT_FALSE(dialog_->m_worker.HoldsThread());
+    EXPECT_FALSE(State().m_worker.HoldsThread());
     // A generous bound: a hang, not a speed, is what this looks for.
     EXPECT_LT(stoppedAfterNs, 2'000'000'000);
 }

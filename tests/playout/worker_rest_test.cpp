@@ -47,13 +47,13 @@ protected:
     void Start(vo::ClockKind clock, int delayIndex = -1) {
         UseClockFrom(clock, 1000);
         OpenDialog({SmallPicture()});
-        if (delayIndex >= 0) dialog_->m_delayCombo.SetCurSel(delayIndex);
+        if (delayIndex >= 0) State().m_delayCombo.SetCurSel(delayIndex);
         startNs_ = MonotonicNowNs();
         ASSERT_EQ(dialog_->StartPlayout(), 0);
         output_ = vo::LatestOutput();
         ASSERT_TRUE(output_);
         // Set before the worker started, and never written by it.
-        notTakenLimit_ = std::max(1, dialog_->m_delayFrames);
+        notTakenLimit_ = std::max(1, State().m_delayFrames);
     }
     // Stops the playout; how long StopPlayout took, in ms.
     double Stop() {
@@ -86,7 +86,7 @@ TEST_F(WorkerRestRealClock, AnOutputThatNeverTakesAFrameIsTriedOncePerRest) {
         const double stopMs = Stop();
 
         const std::uint64_t tries = EndFrames();
-        const std::uint64_t rests = dialog_->m_notTakenRests;
+        const std::uint64_t rests = State().m_notTakenRests;
         const std::uint64_t ticks = output_.Ticks().size();
         EXPECT_EQ(output_.Stats().framesCommitted, 0u);
         EXPECT_EQ(tries, output_.Stats().notTaken);
@@ -134,12 +134,12 @@ TEST_F(WorkerRestRealClock, DueFramesAfterAJumpGoOutWithoutARest) {
     Stop();
 
     EXPECT_EQ(output_.Stats().notTaken, static_cast<std::uint64_t>(notTakenLimit_ + kRefusedPastLimit));
-    EXPECT_EQ(dialog_->m_notTakenRests, static_cast<std::uint64_t>(kRefusedPastLimit))
+    EXPECT_EQ(State().m_notTakenRests, static_cast<std::uint64_t>(kRefusedPastLimit))
         << "a rest for frames the output took";
-    EXPECT_EQ(dialog_->m_notTakenRun, 0);
-    EXPECT_EQ(dialog_->m_dropCount, static_cast<std::int32_t>(kJumpFrames) - dialog_->m_delayFrames + 1);
+    EXPECT_EQ(State().m_notTakenRun, 0);
+    EXPECT_EQ(State().m_dropCount, static_cast<std::int32_t>(kJumpFrames) - State().m_delayFrames + 1);
 
-    ASSERT_EQ(catchUp.size(), static_cast<std::size_t>(dialog_->m_delayFrames - 1)) << "frames due after the jump";
+    ASSERT_EQ(catchUp.size(), static_cast<std::size_t>(State().m_delayFrames - 1)) << "frames due after the jump";
     std::size_t shortGaps = 0;
     std::string gapsMs;
     for (std::size_t i = 1; i < catchUp.size(); ++i) {
@@ -183,8 +183,8 @@ TEST_F(WorkerPriorityRealClock, WithoutARaiseThePlayoutRunsNormally) {
         WaitFor([&] { return output_.Stats().framesPlayed >= 30; }, "30 frames played");
         Stop();
 
-        EXPECT_EQ(dialog_->m_workerPriority.priorityClass, ThreadPriorityClass::kNormal);
-        EXPECT_FALSE(dialog_->m_workerPriority.description.empty());
+        EXPECT_EQ(State().m_workerPriority.priorityClass, ThreadPriorityClass::kNormal);
+        EXPECT_FALSE(State().m_workerPriority.description.empty());
         const vo::Statistics stats = output_.Stats();
         EXPECT_GE(stats.framesPlayed, 30u);
         EXPECT_EQ(stats.rejectedPuts, 0u);

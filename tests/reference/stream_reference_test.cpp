@@ -96,22 +96,22 @@ TEST_P(StreamReferenceTest, EveryOutputCallMatchesTheReference) {
     lines->Add(std::string("# ") + scenario.description + ".");
     lines->Add("# One line per call on the output: arguments, result, CRC-32 (as zlib's crc32) of the data. Made by "
                "kestrum_reference_tests (tests/reference); regenerate on purpose with scripts/update-reference.sh.");
-    dialog_->m_outputList = RecordingOutputList(dialog_->m_outputList, lines);
+    State().m_outputList = RecordingOutputList(State().m_outputList, lines);
 
     ASSERT_EQ(dialog_->PreparePlayout(), 0);
     output_ = vo::LatestOutput();
     ASSERT_TRUE(output_);
-    ASSERT_TRUE(dialog_->m_frameEvent) << "the program opened the event the output named";
+    ASSERT_TRUE(State().m_frameEvent) << "the program opened the event the output named";
 
     bool notTakenSet = false;
     PumpUntilIdle();
-    for (int tick = 1; dialog_->m_frameCounter < kLastFrame && !HasFatalFailure(); ++tick) {
+    for (int tick = 1; State().m_frameCounter < kLastFrame && !HasFatalFailure(); ++tick) {
         ASSERT_LT(tick, 2 * kLastFrame) << "the frame counter stopped following the output";
         if (tick == kJumpTick)
             output_.Jump(kJumpFrames);
         else
             output_.Step();
-        if (!notTakenSet && dialog_->m_frameCounter == kNotTakenFrame) {
+        if (!notTakenSet && State().m_frameCounter == kNotTakenFrame) {
             vo::Faults faults;
             faults.endFrameNotTaken = 1;
             vo::SetFaults(faults);
@@ -126,7 +126,7 @@ TEST_P(StreamReferenceTest, EveryOutputCallMatchesTheReference) {
     // signal sound: a reference is only worth keeping when both hold.
     EXPECT_TRUE(notTakenSet);
     EXPECT_EQ(stats.notTaken, 1u);
-    EXPECT_GT(dialog_->m_dropCount, 0);
+    EXPECT_GT(State().m_dropCount, 0);
     EXPECT_EQ(stats.packets, scenario.packets);
     EXPECT_TRUE(stats.SignalClean());
     EXPECT_GE(clockReadings, scenario.packets + 1) << "the re-sent frame's packet reads the clock again";

@@ -48,7 +48,7 @@ TEST_F(LongRunTest, SignalCarriesOnAcrossTheCounterLimits) {
         // kLead + D frames before the row's position, so the frame with the
         // mark is the one played at that position.
         BeginStepped({ShortPicture(c.preset)}, c.delayIndex, c.position - kLead - kDelay, c.mark - kLead);
-        ASSERT_EQ(dialog_->m_delayFrames, kDelay);
+        ASSERT_EQ(State().m_delayFrames, kDelay);
         PumpUntilIdle();
         Ticks(kJumpTick);
         output_.Jump(kJumpFrames);
@@ -56,10 +56,10 @@ TEST_F(LongRunTest, SignalCarriesOnAcrossTheCounterLimits) {
         Ticks(kTicks - kJumpTick);
         output_.Step(kDelay + 1);
 
-        EXPECT_GT(dialog_->m_frameCounter, c.mark + kTicks - kLead) << "the counter went past the mark";
+        EXPECT_GT(State().m_frameCounter, c.mark + kTicks - kLead) << "the counter went past the mark";
         const std::uint64_t skipped = kJumpFrames - kDelay + 1;
-        EXPECT_EQ(dialog_->m_dropCount, static_cast<std::int32_t>(skipped));
-        EXPECT_EQ(dialog_->m_warningCount, 0);
+        EXPECT_EQ(State().m_dropCount, static_cast<std::int32_t>(skipped));
+        EXPECT_EQ(State().m_warningCount, 0);
         EXPECT_EQ(UnplayedBetween(), skipped + output_.Stats().framesDiscarded);
         ExpectSignalFollowsCounter(c.label);
 
@@ -70,7 +70,7 @@ TEST_F(LongRunTest, SignalCarriesOnAcrossTheCounterLimits) {
         EXPECT_NE(atMark, played.end()) << "no frame with counter " << c.mark << " was played";
         std::uint64_t packets = 0;
         for (const auto& packet : output_.Packets()) packets += CounterAt(packet.position) > c.mark ? 1 : 0;
-        EXPECT_GE(packets, dialog_->m_progressive ? 1u : 3u) << "packets keep coming after the mark";
+        EXPECT_GE(packets, State().m_progressive ? 1u : 3u) << "packets keep coming after the mark";
 
         CloseDialog();
     }
@@ -87,11 +87,11 @@ TEST_F(LongRunTest, RealClockRunKeepsCounterAndPositionTogether) {
     vo::SetClock(vo::ClockKind::kReal);
     const vo::OutputEntry entry = PresetEntry("720p59.94");
     OpenDialog({entry});
-    dialog_->m_delayCombo.SetCurSel(4);  // 250 ms, 15 frames: room for a busy machine
+    State().m_delayCombo.SetCurSel(4);  // 250 ms, 15 frames: room for a busy machine
     const std::int64_t startNs = MonotonicNowNs();
     ASSERT_EQ(dialog_->StartPlayout(), 0);
     output_ = vo::LatestOutput();
-    const auto delay = static_cast<std::uint64_t>(dialog_->m_delayFrames);  // not written by the worker
+    const auto delay = static_cast<std::uint64_t>(State().m_delayFrames);  // not written by the worker
     const std::uint64_t firstPosition = output_.Position();
     const std::int64_t firstNs = MonotonicNowNs();
     for (int i = 0; i < seconds; ++i) {
@@ -123,11 +123,11 @@ TEST_F(LongRunTest, RealClockRunKeepsCounterAndPositionTogether) {
     // dropped (a late frame is dropped by the worker and so counted).
     const vo::Statistics stats = output_.Stats();
     const auto played = output_.PlayedFrames();
-    const auto dropped = static_cast<std::uint64_t>(dialog_->m_dropCount);
+    const auto dropped = static_cast<std::uint64_t>(State().m_dropCount);
     ASSERT_FALSE(played.empty());
     EXPECT_GE(played.front().position, offset_);
-    EXPECT_EQ(static_cast<std::uint64_t>(dialog_->m_frameCounter), dialog_->m_nextFrame - offset_);
-    EXPECT_EQ(stats.framesCommitted + dropped, static_cast<std::uint64_t>(dialog_->m_frameCounter))
+    EXPECT_EQ(static_cast<std::uint64_t>(State().m_frameCounter), State().m_nextFrame - offset_);
+    EXPECT_EQ(stats.framesCommitted + dropped, static_cast<std::uint64_t>(State().m_frameCounter))
         << "every counted frame was committed or dropped";
     EXPECT_LE(played.back().position - offset_ + 1, stats.framesPlayed + dropped + stats.framesDiscarded)
         << "positions between the first frame and the last played went neither played nor counted";

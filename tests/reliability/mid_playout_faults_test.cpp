@@ -85,7 +85,7 @@ protected:
 private:
     void RunStretch(const Format& format, const FaultCase& c, const std::string& scope) {
         BeginStepped({format.entry}, format.delayIndex, 1000, kCounterStart);
-        ASSERT_EQ(dialog_->m_delayFrames, kDelay);
+        ASSERT_EQ(State().m_delayFrames, kDelay);
         PumpUntilIdle();
         Ticks(kWarmUpTicks);
 
@@ -105,8 +105,8 @@ private:
 
         // The drop count stops at its largest value; the counter skips in full.
         const auto drops = static_cast<std::int32_t>(std::min<std::uint64_t>(c.skipped, kMaxCount));
-        EXPECT_EQ(dialog_->m_dropCount, drops);
-        EXPECT_EQ(dialog_->m_warningCount, c.warnings);
+        EXPECT_EQ(State().m_dropCount, drops);
+        EXPECT_EQ(State().m_warningCount, c.warnings);
         EXPECT_EQ(StatusText(), drops == 0 && c.warnings == 0 ? std::u16string(u"No drops")
                                                              : playout::StatusText(drops, c.warnings));
         // Every position the playout filled is played or was given up,
@@ -243,12 +243,12 @@ protected:
         UseSteppedClockFrom(kPosition);
         OpenDialog(std::move(entries));
         if (!vbi10Bit) dialog_->GetDlgItem(IDC_VBI_10BIT)->SendMessage(BM_CLICK);
-        ASSERT_EQ(dialog_->m_vbi10Bit.load(), vbi10Bit);
+        ASSERT_EQ(State().m_vbi10Bit.load(), vbi10Bit);
         ASSERT_EQ(dialog_->StartPlayout(), 0);
         output_ = vo::LatestOutput();
         ASSERT_TRUE(output_);
         // Set before the worker started, and never written by it.
-        delay_ = dialog_->m_delayFrames;
+        delay_ = State().m_delayFrames;
         // The first frame lies the delay ahead and has counter 0.
         offset_ = kPosition + static_cast<std::uint64_t>(delay_);
     }
@@ -278,7 +278,7 @@ TEST_F(WorkerFaultTest, StoppedClockRestsTheWorkerAndAJumpIsCaughtUpAtOnce) {
         vo::OutputEntry entry = ShortPicture("720p59.94");
         entry.offersFrameEvent = event;
         StartOnSteppedClock({entry});
-        ASSERT_EQ(static_cast<bool>(dialog_->m_frameEvent), event);
+        ASSERT_EQ(static_cast<bool>(State().m_frameEvent), event);
         ASSERT_TRUE(WaitFilled());
         TickAndWait(10);
 
@@ -308,8 +308,8 @@ TEST_F(WorkerFaultTest, StoppedClockRestsTheWorkerAndAJumpIsCaughtUpAtOnce) {
         dialog_->StopPlayout();
 
         const std::uint64_t skipped = jumpFrames - static_cast<std::uint64_t>(delay_) + 1;
-        EXPECT_EQ(dialog_->m_dropCount, static_cast<std::int32_t>(skipped));
-        EXPECT_EQ(dialog_->m_warningCount, 0);
+        EXPECT_EQ(State().m_dropCount, static_cast<std::int32_t>(skipped));
+        EXPECT_EQ(State().m_warningCount, 0);
         EXPECT_EQ(StatusText(), playout::StatusText(static_cast<std::int32_t>(skipped), 0));
         EXPECT_EQ(Offset(), offset_) << "the frame counter left the position";
         EXPECT_EQ(discarded, static_cast<std::uint64_t>(delay_));

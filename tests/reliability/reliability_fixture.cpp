@@ -92,12 +92,12 @@ void ReliabilityTest::BeginStepped(std::vector<vo::OutputEntry> entries, int del
                                    std::int64_t counterStart) {
     UseSteppedClockFrom(position);
     OpenDialog(std::move(entries));
-    dialog_->m_delayCombo.SetCurSel(delayIndex);
+    State().m_delayCombo.SetCurSel(delayIndex);
     ASSERT_EQ(dialog_->PreparePlayout(), 0);
     output_ = vo::LatestOutput();
     ASSERT_TRUE(output_);
     output_.ClearCalls();
-    dialog_->m_frameCounter = counterStart;
+    State().m_frameCounter = counterStart;
     offset_ = Offset();
     offsetMoved_ = false;
 }
@@ -142,12 +142,12 @@ void ReliabilityTest::ExpectSignalFollowsCounter(const std::string& scope) const
     ASSERT_EQ(played.size(), stats.framesPlayed) << scope << ": the output's log of played frames is incomplete";
     ASSERT_FALSE(played.empty()) << scope;
 
-    const bool progressive = dialog_->m_progressive;
-    const std::int64_t width = dialog_->m_width;
+    const bool progressive = State().m_progressive;
+    const std::int64_t width = State().m_width;
     const std::int64_t half = width / 2;
-    const int firstField = dialog_->m_firstFieldFlag ? 1 : 0;
+    const int firstField = State().m_firstFieldFlag ? 1 : 0;
     const std::int64_t cadence = progressive ? 1000 : 500;
-    const bool vbi = dialog_->m_vbiLine >= 0;
+    const bool vbi = State().m_vbiLine >= 0;
 
     Mismatches wipe("a wipe edge off the counter");
     Mismatches picture("a faulty picture");

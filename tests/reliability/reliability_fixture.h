@@ -74,7 +74,7 @@ protected:
         return static_cast<std::int64_t>(position - offset_);
     }
     // m_nextFrame - m_frameCounter, as the playout started (wrapping).
-    std::uint64_t Offset() const { return dialog_->m_nextFrame - static_cast<std::uint64_t>(dialog_->m_frameCounter); }
+    std::uint64_t Offset() const { return State().m_nextFrame - static_cast<std::uint64_t>(State().m_frameCounter); }
 
     // Every frame the output played against the frame counter of its
     // position: the wipe edge (frame, or both fields), the tone continuing,

@@ -55,12 +55,12 @@ protected:
     }
     // The playout has been given back whole.
     void ExpectIdle(const vo::OpenedOutput& output) {
-        EXPECT_FALSE(dialog_->m_worker.HoldsThread());
-        EXPECT_FALSE(dialog_->m_output);
-        EXPECT_FALSE(dialog_->m_vbi);
-        EXPECT_FALSE(dialog_->m_videoBuffer);
-        EXPECT_FALSE(dialog_->m_toneBuffer);
-        EXPECT_FALSE(dialog_->m_frameEvent);
+        EXPECT_FALSE(State().m_worker.HoldsThread());
+        EXPECT_FALSE(State().m_output);
+        EXPECT_FALSE(State().m_vbi);
+        EXPECT_FALSE(State().m_videoBuffer);
+        EXPECT_FALSE(State().m_toneBuffer);
+        EXPECT_FALSE(State().m_frameEvent);
         EXPECT_TRUE(output.Released()) << "output " << output.Serial() << " was not given back";
     }
     // What the output got while the boxes were clicked: nothing refused, a
@@ -100,11 +100,11 @@ TEST_F(StartStopLoadTest, CyclesWithTheDepthBoxesClickedBetweenAndDuring) {
     int clicks = 0;
     for (int cycle = 0; cycle < cycles; ++cycle, watchdog.Progressed()) {
         SCOPED_TRACE(::testing::Message() << "cycle " << cycle);
-        dialog_->m_outputCombo.SetCurSel(cycle % 2);
+        State().m_outputCombo.SetCurSel(cycle % 2);
         clicks += ClickBoxes(2, 0);
 
         Click(IDC_START);
-        ASSERT_TRUE(dialog_->m_worker.HoldsThread());
+        ASSERT_TRUE(State().m_worker.HoldsThread());
         const vo::OpenedOutput output = vo::LatestOutput();
         ASSERT_TRUE(output);
         if (lastSerial != 0) {
@@ -124,8 +124,8 @@ TEST_F(StartStopLoadTest, CyclesWithTheDepthBoxesClickedBetweenAndDuring) {
         ExpectIdle(output);
         ExpectWholeFrames(output);
         // The handlers keep each flag with its box, whenever it was clicked.
-        EXPECT_EQ(dialog_->m_video10Bit.load(), dialog_->m_video10BitCheck.GetCheck() == BST_CHECKED);
-        EXPECT_EQ(dialog_->m_vbi10Bit.load(), dialog_->m_vbi10BitCheck.GetCheck() == BST_CHECKED);
+        EXPECT_EQ(State().m_video10Bit.load(), State().m_video10BitCheck.GetCheck() == BST_CHECKED);
+        EXPECT_EQ(State().m_vbi10Bit.load(), State().m_vbi10BitCheck.GetCheck() == BST_CHECKED);
         if (cycle % 9 == 0) Click(IDC_STOP);  // disabled while idle: nothing happens
 
         if (cycle == 0) threadsAtRest = ThreadCount();
@@ -162,9 +162,9 @@ TEST_F(StartStopLoadTest, ClosingTheDialogMidPlayoutStopsItFirst) {
         const Closing& closing = closings[cycle % std::size(closings)];
         SCOPED_TRACE(::testing::Message() << "cycle " << cycle << ", " << closing.label);
         OpenDialog({PresetEntry("1080i50"), PresetEntry("720p59.94")});
-        dialog_->m_outputCombo.SetCurSel(Draw(2));
+        State().m_outputCombo.SetCurSel(Draw(2));
         Click(IDC_START);
-        ASSERT_TRUE(dialog_->m_worker.HoldsThread());
+        ASSERT_TRUE(State().m_worker.HoldsThread());
         const vo::OpenedOutput output = vo::LatestOutput();
         ClickBoxes(4, cycle % 4 == 0 ? 300 : 10);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog/kestrum_dlg.h"
+#include "support/dialog_state.h"
 #include "outputs/virtual/virtual_device.h"
 
 namespace kestrum::testing {
@@ -32,6 +33,9 @@ protected:
     void CloseDialog();
     // Two usable outputs: "Alpha one" (1080i50) and "Beta two" (720p59.94).
     void OpenWithTwoOutputs();
+
+    // The dialog's private controls and playout state.
+    KestrumDlgState State() const { return KestrumDlgState(*dialog_); }
 
     CWnd& Item(int id) { return *dialog_->GetDlgItem(id); }
     void Click(int id) { Item(id).SendMessage(BM_CLICK); }

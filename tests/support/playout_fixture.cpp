@@ -63,7 +63,7 @@ std::vector<vo::Operation> PlayoutTest::Operations() const {
 bool PlayoutTest::FilledToTheDelay() const {
     const auto queued = output_.QueuedPositions();
     return !queued.empty() &&
-           queued.back() == output_.Position() + static_cast<std::uint64_t>(dialog_->m_delayFrames);
+           queued.back() == output_.Position() + static_cast<std::uint64_t>(State().m_delayFrames);
 }
 
 }  // namespace kestrum::testing

@@ -31,7 +31,7 @@ protected:
     void Prepare(std::vector<vo::OutputEntry> entries, std::uint64_t position = 1000);
 
     std::vector<vo::Operation> Operations() const;
-    std::u16string StatusText() const { return dialog_->m_statusText.GetWindowText(); }
+    std::u16string StatusText() const { return State().m_statusText.GetWindowText(); }
     // A running worker has filled every frame up to the delay ahead of the
     // output's position.
     bool FilledToTheDelay() const;
