@@ -213,12 +213,14 @@ long LockedKb() {
 
 using ResidentBuffersTest = PlayoutTest;
 
-// Whether this process may lock `bytes` now (an ordinary account's limit is
-// often a few MB).
+// Whether locking `bytes` here really holds them: an ordinary account's limit
+// is often a few MB, and AddressSanitizer answers mlock without locking.
 bool MayLock(std::size_t bytes) {
+    const long beforeKb = LockedKb();
     const std::unique_ptr<std::uint8_t[]> probe(new std::uint8_t[bytes]());
     ResidentMemory resident;
-    return resident.Lock(probe.get(), bytes) == 0;
+    if (resident.Lock(probe.get(), bytes) != 0) return false;
+    return LockedKb() - beforeKb >= static_cast<long>(bytes / 1024);
 }
 
 // Locked while prepared where the system allows it, all of it given back at
