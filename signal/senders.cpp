@@ -19,21 +19,31 @@ using kestrum::signal::PictureLayout;
 
 namespace {
 
-// A whole progressive frame when `field` is empty, else one field of an
+// Builds the wipe in `buffer` at the depth `format` names and hands it over:
+// a whole progressive frame when `field` is empty, else one field of an
 // interlaced frame.
-void PutPicture(IVideoOutput& output, const std::uint8_t* picture, PictureLayout layout, std::int32_t format,
-                std::optional<std::int32_t> field) {
+void PutWipe(IVideoOutput& output, std::uint8_t* buffer, std::int32_t width, std::int32_t lines,
+             std::int32_t position, std::int32_t format, std::optional<std::int32_t> field) {
+    const PictureLayout layout = format == kVideoFormat16Bit ? BuildWipe16(buffer, width, lines, position)
+                                                             : BuildWipe8(buffer, width, lines, position);
     if (field) {
-        output.PutVideoField(picture, layout.sizeBytes, layout.pitchBytes, format, *field);
+        output.PutVideoField(buffer, layout.sizeBytes, layout.pitchBytes, format, *field);
     } else {
-        output.PutVideoFrame(picture, layout.sizeBytes, layout.pitchBytes, format);
+        output.PutVideoFrame(buffer, layout.sizeBytes, layout.pitchBytes, format);
     }
 }
 
-kestrum::signal::AncImage AliveImage(std::int32_t pictureNumber) {
+// Builds the keep-alive line for `pictureNumber`, stamped now, in `buffer`
+// at the depth `vbiFormat` names and hands it over.
+void PutAliveLine(IVbiOutput& vbi, std::uint8_t* buffer, std::int32_t vbiWidth, bool hd, std::int32_t line,
+                  std::int32_t field, std::int32_t pictureNumber, std::int32_t vbiFormat) {
     kestrum::signal::Scte104AliveRequest message;
     message.SetScte104Time(kestrum::signal::KeepAliveMessageNumber(pictureNumber), PreciseUtcTicks());
-    return kestrum::signal::BuildAncImage(message);
+    const kestrum::signal::AncImage image = kestrum::signal::BuildAncImage(message);
+    const std::int32_t size = vbiFormat == kVbiFormat10Bit
+                                  ? kestrum::signal::BuildAliveLine10(buffer, vbiWidth, hd, image)
+                                  : kestrum::signal::BuildAliveLine8(buffer, vbiWidth, hd, image);
+    vbi.PutVbiLine(buffer, size, vbiFormat, line, field);
 }
 
 }  // namespace
@@ -53,26 +63,22 @@ std::int32_t CKestrumDlg::SendAudioSlice() {
 
 // The wipe, built over the playout buffer.
 std::int32_t CKestrumDlg::SendWipeFrame8(std::int32_t position) {
-    const auto layout = BuildWipe8(m_videoBuffer.get(), m_width, m_lines, position);
-    PutPicture(*m_output.Get(), m_videoBuffer.get(), layout, kVideoFormat8Bit422, std::nullopt);
+    PutWipe(*m_output.Get(), m_videoBuffer.get(), m_width, m_lines, position, kVideoFormat8Bit422, std::nullopt);
     return 0;
 }
 
 std::int32_t CKestrumDlg::SendWipeField8(std::int32_t field, std::int32_t position) {
-    const auto layout = BuildWipe8(m_videoBuffer.get(), m_width, m_lines, position);
-    PutPicture(*m_output.Get(), m_videoBuffer.get(), layout, kVideoFormat8Bit422, field);
+    PutWipe(*m_output.Get(), m_videoBuffer.get(), m_width, m_lines, position, kVideoFormat8Bit422, field);
     return 0;
 }
 
 std::int32_t CKestrumDlg::SendWipeFrame16(std::int32_t position) {
-    const auto layout = BuildWipe16(m_videoBuffer.get(), m_width, m_lines, position);
-    PutPicture(*m_output.Get(), m_videoBuffer.get(), layout, kVideoFormat16Bit, std::nullopt);
+    PutWipe(*m_output.Get(), m_videoBuffer.get(), m_width, m_lines, position, kVideoFormat16Bit, std::nullopt);
     return 0;
 }
 
 std::int32_t CKestrumDlg::SendWipeField16(std::int32_t field, std::int32_t position) {
-    const auto layout = BuildWipe16(m_videoBuffer.get(), m_width, m_lines, position);
-    PutPicture(*m_output.Get(), m_videoBuffer.get(), layout, kVideoFormat16Bit, field);
+    PutWipe(*m_output.Get(), m_videoBuffer.get(), m_width, m_lines, position, kVideoFormat16Bit, field);
     return 0;
 }
 
@@ -80,16 +86,12 @@ std::int32_t CKestrumDlg::SendWipeField16(std::int32_t field, std::int32_t posit
 // built over the start of the playout buffer.
 std::int32_t CKestrumDlg::SendAlivePacket8(std::int32_t field, std::int32_t pictureNumber) {
     if (!m_vbi || !kestrum::signal::IsKeepAlivePicture(pictureNumber)) return 0;
-    const auto image = AliveImage(pictureNumber);
-    const std::int32_t size = kestrum::signal::BuildAliveLine8(m_videoBuffer.get(), m_vbiWidth, m_hd, image);
-    m_vbi->PutVbiLine(m_videoBuffer.get(), size, kVbiFormat8Bit, m_vbiLine, field);
+    PutAliveLine(*m_vbi.Get(), m_videoBuffer.get(), m_vbiWidth, m_hd, m_vbiLine, field, pictureNumber, kVbiFormat8Bit);
     return 0;
 }
 
 std::int32_t CKestrumDlg::SendAlivePacket10(std::int32_t field, std::int32_t pictureNumber) {
     if (!m_vbi || !kestrum::signal::IsKeepAlivePicture(pictureNumber)) return 0;
-    const auto image = AliveImage(pictureNumber);
-    const std::int32_t size = kestrum::signal::BuildAliveLine10(m_videoBuffer.get(), m_vbiWidth, m_hd, image);
-    m_vbi->PutVbiLine(m_videoBuffer.get(), size, kVbiFormat10Bit, m_vbiLine, field);
+    PutAliveLine(*m_vbi.Get(), m_videoBuffer.get(), m_vbiWidth, m_hd, m_vbiLine, field, pictureNumber, kVbiFormat10Bit);
     return 0;
 }

@@ -322,12 +322,7 @@ TEST_F(StartTest, RefusesToStartAndGivesEverythingBack) {
         EXPECT_EQ(dialog_->StartPlayout(), c.result);
         WorkerThread::FailStartsForTesting(false);
         dialog_->StopPlayout();
-        EXPECT_FALSE(State().m_worker.HoldsThread());
-        EXPECT_FALSE(State().m_output);
-        EXPECT_FALSE(State().m_vbi);
-        EXPECT_FALSE(State().m_videoBuffer);
-        EXPECT_FALSE(State().m_toneBuffer);
-        EXPECT_FALSE(State().m_frameEvent);
+        ExpectNothingHeld();
         if (auto output = vo::LatestOutput()) {
             EXPECT_TRUE(output.Released());
         }

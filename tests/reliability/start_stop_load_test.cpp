@@ -55,12 +55,7 @@ protected:
     }
     // The playout has been given back whole.
     void ExpectIdle(const vo::OpenedOutput& output) {
-        EXPECT_FALSE(State().m_worker.HoldsThread());
-        EXPECT_FALSE(State().m_output);
-        EXPECT_FALSE(State().m_vbi);
-        EXPECT_FALSE(State().m_videoBuffer);
-        EXPECT_FALSE(State().m_toneBuffer);
-        EXPECT_FALSE(State().m_frameEvent);
+        ExpectNothingHeld();
         EXPECT_TRUE(output.Released()) << "output " << output.Serial() << " was not given back";
     }
     // What the output got while the boxes were clicked: nothing refused, a

@@ -49,6 +49,15 @@ void KestrumDialogTest::OpenDialog(std::vector<vo::OutputEntry> entries) {
     created_ = dialog_->Create();
 }
 
+void KestrumDialogTest::ExpectNothingHeld() const {
+    EXPECT_FALSE(State().m_worker.HoldsThread());
+    EXPECT_FALSE(State().m_output);
+    EXPECT_FALSE(State().m_vbi);
+    EXPECT_FALSE(State().m_videoBuffer);
+    EXPECT_FALSE(State().m_toneBuffer);
+    EXPECT_FALSE(State().m_frameEvent);
+}
+
 void KestrumDialogTest::OpenWithTwoOutputs() {
     OpenDialog({NamedEntry("1080i50", "Alpha", "one"), NamedEntry("720p59.94", "Beta", "two")});
     ASSERT_TRUE(created_);

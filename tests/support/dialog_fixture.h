@@ -36,6 +36,8 @@ protected:
 
     // The dialog's private controls and playout state.
     KestrumDlgState State() const { return KestrumDlgState(*dialog_); }
+    // No worker, no output references, no buffers and no event are held.
+    void ExpectNothingHeld() const;
 
     CWnd& Item(int id) { return *dialog_->GetDlgItem(id); }
     void Click(int id) { Item(id).SendMessage(BM_CLICK); }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace kestrum::virtual_output {
@@ -40,38 +41,36 @@ int CaptureFile::Create(const std::string& path) {
     return 0;
 }
 
-int CaptureFile::Write(const void* data, std::size_t bytes) {
-    if (fd_ < 0) return EBADF;
+namespace {
+
+// Writes all of `bytes`, at the file's position (no offset) or at `offset`,
+// through short writes and interruptions; `advanced` counts what landed.
+int WriteAll(int fd, const void* data, std::size_t bytes, std::optional<std::uint64_t> offset,
+             std::uint64_t& advanced) {
+    if (fd < 0) return EBADF;
     const auto* next = static_cast<const std::uint8_t*>(data);
     while (bytes > 0) {
-        const ssize_t written = ::write(fd_, next, bytes);
+        const ssize_t written = offset ? ::pwrite(fd, next, bytes, static_cast<off_t>(*offset + advanced))
+                                       : ::write(fd, next, bytes);
         if (written < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (written == 0) return ENOSPC;
-        size_ += static_cast<std::uint64_t>(written);
+        advanced += static_cast<std::uint64_t>(written);
         next += written;
         bytes -= static_cast<std::size_t>(written);
     }
     return 0;
 }
 
+}  // namespace
+
+int CaptureFile::Write(const void* data, std::size_t bytes) { return WriteAll(fd_, data, bytes, std::nullopt, size_); }
+
 int CaptureFile::WriteAt(std::uint64_t offset, const void* data, std::size_t bytes) {
-    if (fd_ < 0) return EBADF;
-    const auto* next = static_cast<const std::uint8_t*>(data);
-    while (bytes > 0) {
-        const ssize_t written = ::pwrite(fd_, next, bytes, static_cast<off_t>(offset));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (written == 0) return ENOSPC;
-        offset += static_cast<std::uint64_t>(written);
-        next += written;
-        bytes -= static_cast<std::size_t>(written);
-    }
-    return 0;
+    std::uint64_t advanced = 0;
+    return WriteAll(fd_, data, bytes, offset, advanced);
 }
 
 int CaptureFile::TruncateTo(std::uint64_t size) {
