@@ -5,9 +5,9 @@
 #   install-deps.sh --test   also what the test suites need
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(clang libclang-rt-14-dev ffmpeg)
+    packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
 fi
 
 missing=()
