@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "com/temp_directory.h"
-#include "com/watchdog.h"
+#include "support/temp_directory.h"
+#include "support/watchdog.h"
 #include "test_fixture.h"
 
 namespace kestrum::virtual_output::test {
