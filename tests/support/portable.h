@@ -3,6 +3,7 @@
 // links. Cases that need something a system lacks skip with a reason.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace kestrum::test {
@@ -15,6 +16,9 @@ int UnsetVariable(const char* name);
 // A new, empty folder in the system's temporary folder, named
 // "<prefix>-<unique>"; empty when none could be made.
 std::string MakeTempDirectory(const std::string& prefix);
+
+// The UTC calendar time of `time`, thread-safely.
+std::tm UtcCalendar(std::time_t time);
 
 // A FIFO at `path`; false where the system has none (see HasFifos).
 bool MakeFifo(const std::string& path);

@@ -16,6 +16,12 @@ std::string MakeTempDirectory(const std::string& prefix) {
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
+std::tm UtcCalendar(std::time_t time) {
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    return utc;
+}
+
 bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 bool HasFifos() { return true; }
 

@@ -29,6 +29,12 @@ std::string MakeTempDirectory(const std::string& prefix) {
     return {};
 }
 
+std::tm UtcCalendar(std::time_t time) {
+    std::tm utc{};
+    gmtime_s(&utc, &time);
+    return utc;
+}
+
 bool MakeFifo(const std::string& /*path*/) { return false; }
 bool HasFifos() { return false; }
 
