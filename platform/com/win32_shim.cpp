@@ -32,6 +32,10 @@ void* LoadServerLibrary(const std::string& utf8Path, std::uint32_t& error) {
     std::wstring path = kestrum::kernel::win32::Widen(utf8Path);
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
+    // The altered search order is defined for full paths only.
+    std::wstring full(32768, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length > 0 && length < full.size()) path.assign(full.data(), length);
     // No "cannot find the DLL" box on a machine with a desktop.
     const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE library = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
