@@ -17,7 +17,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 wineboot -i
+# The server wineboot started lingers a moment; a persistent one starts once
+# it has gone.
+wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# The first program of a server session starts wine's services, which inherit
+# its output and outlive it; started here with no output, they cannot hold a
+# test's output open after the test has ended.
+wine wineboot </dev/null >/dev/null 2>&1
 
 ctest --preset mingw
