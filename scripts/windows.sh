@@ -15,6 +15,8 @@ export WINEPREFIX="$PWD/build/mingw/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# A server left over from an interrupted run would outlive its prefix.
+[[ -d "$WINEPREFIX" ]] && { wineserver -k 2>/dev/null || true; }
 rm -rf "$WINEPREFIX"
 wineboot -i
 # The server wineboot started lingers a moment; a persistent one starts once
