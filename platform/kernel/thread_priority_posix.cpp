@@ -15,10 +15,8 @@
 #include "platform/kernel/thread.h"
 
 namespace {
-std::atomic<PriorityRefusal> priorityRefusal{PriorityRefusal::kNone};
-}  // namespace
 
-namespace {
+std::atomic<PriorityRefusal> priorityRefusal{PriorityRefusal::kNone};
 
 // The strongest nice value RLIMIT_NICE allows an unprivileged thread: a
 // limit of r permits nice values down to 20 - r.
