@@ -4,6 +4,11 @@
 // Operations sit at fixed places in each method table; slots the program does
 // not use are kept as reserved entries so a place means the same on every
 // implementation of the library.
+//
+// The interfaces carry no calling-convention mark. On x64 Windows there is
+// one convention, so their method tables match the system's component
+// runtime there and a real output library can be driven; Kestrum builds for
+// 64-bit Windows only.
 #pragma once
 
 #include <cstddef>

@@ -133,6 +133,7 @@ std::int32_t CKestrumDlg::PumpFrame() {
 void CKestrumDlg::WorkerLoop() {
     const PriorityChoice choice = WorkerPriorityChoice();
     m_workerPriority = RaiseCallingThreadForPlayout(choice.realtimePriority);
+    const FineTimerResolution fineTimer;  // for the playout's whole duration
     ReportOnce(m_workerPriority, choice.note);
 
     // A raised thread must never spin: once the output has refused more

@@ -3,11 +3,16 @@
 # are missing, so a second run costs nothing.
 #   install-deps.sh          what building and running needs
 #   install-deps.sh --test   also what the test suites need
+#   install-deps.sh --windows  what the Windows build and its tests under wine need
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
+fi
+if [[ "${1:-}" == "--windows" ]]; then
+    # GoogleTest is built from the sources googletest puts in /usr/src.
+    packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64)
 fi
 
 missing=()

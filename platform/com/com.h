@@ -2,7 +2,9 @@
 // creation by class id and the runtime's own string type.
 //
 // This header is the seam to the platform. The program includes only this;
-// the implementation behind it is picked by the build (com_posix.cpp here).
+// the implementation behind it is picked by the build: the project's own
+// runtime on Linux (*_posix.cpp), the system's (ole32, oleaut32) on Windows
+// (*_win32.cpp).
 #pragma once
 
 #include <cstddef>
@@ -93,7 +95,9 @@ inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 
 
 // Initialisation is counted per thread: the first call on a thread gives S_OK,
 // further ones S_FALSE; each call is matched by one CoUninitialize. Creation
-// does not insist on it (objects may be created and used on any thread).
+// through a registration directory does not insist on it (objects may be
+// created and used on any thread); creation through the Windows registry
+// does, as the system's runtime does.
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 
@@ -110,7 +114,9 @@ inline constexpr const char* kClassObjectEntryName = "DllGetClassObject";
 // named "<class id text>.server", whose first line is the path of the shared
 // library (relative paths are taken from the registration directory). The
 // directory is "comreg" beside the executable unless the environment variable
-// named here points elsewhere.
+// named here points elsewhere. On Windows a named directory is looked at
+// first, and a class it does not register is created from the system's
+// registry; without one, the registry alone serves.
 inline constexpr const char* kRegistryDirectoryVariable = "KESTRUM_COM_REGISTRY";
 
 // Makes CoCreateInstance look in `directory` from now on, ahead of the

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/com/registry_posix.h"
+#include "platform/com/server_registry.h"
 
 namespace kestrum::com {
 namespace {
@@ -34,6 +34,8 @@ std::string RegistryDirectory() {
         return fromEnvironment;
     return BesideExecutable();
 }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 }  // namespace kestrum::com
 

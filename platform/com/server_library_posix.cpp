@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/com/registry_posix.h"
+#include "platform/com/server_registry.h"
 #include "platform/kernel/bounded_file.h"
 
 namespace kestrum::com {

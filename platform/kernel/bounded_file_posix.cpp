@@ -35,13 +35,6 @@ FileReadResult Fault(FileReadStatus status, std::size_t limitBytes, int errorNum
     return result;
 }
 
-std::string LimitText(std::size_t bytes) {
-    constexpr std::size_t kKiB = 1024;
-    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
-    if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 }  // namespace
 
 FileReadResult ReadBoundedFile(const std::string& path, std::size_t limitBytes, std::string& content) {
@@ -91,25 +84,6 @@ const char* FileTypeText(std::uint32_t fileType) {
         case S_IFREG: return "a regular file";
         default: return "not a file";
     }
-}
-
-std::string DescribeFileReadFault(const FileReadResult& result) {
-    switch (result.status) {
-        case FileReadStatus::kRead:
-            return {};
-        case FileReadStatus::kCannotOpen:
-            if (result.errorNumber == ENOENT) return "does not exist";
-            if (result.errorNumber == ENOTDIR) return "does not exist (a part of its path is not a directory)";
-            if (result.errorNumber == ENAMETOOLONG) return "has a name that is too long";
-            return std::string("cannot be opened (") + std::strerror(result.errorNumber) + ")";
-        case FileReadStatus::kNotRegular:
-            return std::string("is ") + FileTypeText(result.fileType) + ", not a regular file";
-        case FileReadStatus::kTooLarge:
-            return "is larger than " + LimitText(result.limitBytes);
-        case FileReadStatus::kReadFailed:
-            return std::string("cannot be read (") + std::strerror(result.errorNumber) + ")";
-    }
-    return "cannot be read";
 }
 
 }  // namespace kestrum::kernel

@@ -1,8 +1,10 @@
 // Named kernel events, waits with a time-out, and handles.
 //
-// Events live in a process-wide table by name; a name stays known while any
-// handle to it is open. The header is the seam to the platform; the build picks
-// the implementation (event_posix.cpp here).
+// On Linux events live in a process-wide table by name; a name stays known
+// while any handle to it is open. On Windows they are the system's kernel
+// events and HANDLE is the system's handle, so an event an output library
+// created is opened by its name. The header is the seam to the platform; the
+// build picks the implementation (event_posix.cpp or event_win32.cpp).
 #pragma once
 
 #include <cstdint>

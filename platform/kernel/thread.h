@@ -71,3 +71,21 @@ enum class PriorityRefusal {
     kEverything,  // no raise of any kind is allowed
 };
 void RefusePlayoutPriorityForTesting(PriorityRefusal refusal);
+
+// Asks the system to time waits to the millisecond for as long as it lives.
+// A playout's worker holds one: where the default timer tick is coarse
+// (15.6 ms on Windows), its 10 ms fallback wait would otherwise last 16 ms.
+// Where waits are precise anyway it does nothing.
+class FineTimerResolution {
+public:
+    FineTimerResolution();
+    ~FineTimerResolution();
+    FineTimerResolution(const FineTimerResolution&) = delete;
+    FineTimerResolution& operator=(const FineTimerResolution&) = delete;
+
+    // True when a finer resolution was asked for and granted.
+    bool Raised() const { return raised_; }
+
+private:
+    bool raised_ = false;
+};

@@ -13,8 +13,16 @@ namespace {
 
 class CreateInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override { CoSetRegistryDirectory(KESTRUM_TEST_REGISTRY_DIR); }
-    void TearDown() override { CoSetRegistryDirectory(nullptr); }
+    // Initialised as a Windows program is, where a class the folder lacks is
+    // looked for in the system's registry too.
+    void SetUp() override {
+        CoInitialize(nullptr);
+        CoSetRegistryDirectory(KESTRUM_TEST_REGISTRY_DIR);
+    }
+    void TearDown() override {
+        CoSetRegistryDirectory(nullptr);
+        CoUninitialize();
+    }
 };
 
 TEST_F(CreateInstanceTest, CreatesRegisteredClassWithOneReference) {
@@ -111,12 +119,16 @@ TEST_F(CreateInstanceTest, WorksOnThreadsThatNeverInitialised) {
 }
 
 TEST_F(CreateInstanceTest, ObjectsOutliveUninitialise) {
-    ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ComPtr<ITestCounter> counter;
-    ASSERT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_ALL, IID_ITestCounter, counter.ReleaseAndGetVoidAddress()),
-              S_OK);
-    CoUninitialize();
-    EXPECT_EQ(counter->References(), 1u);  // the server's code is still mapped
+    // On a thread of its own, so its CoUninitialize is that thread's last.
+    std::thread([] {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        ComPtr<ITestCounter> counter;
+        ASSERT_EQ(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_ALL, IID_ITestCounter,
+                                   counter.ReleaseAndGetVoidAddress()),
+                  S_OK);
+        CoUninitialize();
+        EXPECT_EQ(counter->References(), 1u);  // the server's code is still mapped
+    }).join();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // code and one line on stderr of its own, naming the folder, the file, the
 // library or the entry point. None of them may block.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,9 +9,10 @@
 #include <set>
 #include <string>
 
-#include "com/watchdog.h"
 #include "platform/com/com.h"
-#include "temp_directory.h"
+#include "support/portable.h"
+#include "support/temp_directory.h"
+#include "support/watchdog.h"
 #include "test_server_ids.h"
 
 namespace {
@@ -37,9 +37,12 @@ struct FaultCase {
     HRESULT expected;
     // What the line names and what it says is wrong with it, <dir> standing
     // for the fresh folder.
-    const char* names;
-    const char* fault;
+    std::string names;
+    std::string fault;
+    bool needsFifo = false;
 };
+
+using kestrum::test::OnWindows;
 
 const FaultCase kFaults[] = {
     {"NoRegistrationFolder", [](const std::string& dir) { return dir + "/missing"; }, REGDB_E_CLASSNOTREG,
@@ -54,11 +57,12 @@ const FaultCase kFaults[] = {
      "the registration file '<dir>/{5C1D7A20-4E3B-4F61-9A0D-217E55C408B3}.server'", "does not exist"},
     {"RegistrationIsAFifo",
      [](const std::string& dir) {
-         mkfifo((dir + "/" + kRegistrationName).c_str(), 0600);
+         kestrum::test::MakeFifo(dir + "/" + kRegistrationName);
          return dir;
      },
      REGDB_E_CLASSNOTREG,
-     "the registration file '<dir>/{5C1D7A20-4E3B-4F61-9A0D-217E55C408B3}.server'", "is a FIFO, not a regular file"},
+     "the registration file '<dir>/{5C1D7A20-4E3B-4F61-9A0D-217E55C408B3}.server'", "is a FIFO, not a regular file",
+     true},
     {"RegistrationNamesNothing", [](const std::string& dir) { return RegisterIn(dir, ""); }, REGDB_E_CLASSNOTREG,
      "the registration file '<dir>/{5C1D7A20-4E3B-4F61-9A0D-217E55C408B3}.server'",
      "names no library: its first line is empty"},
@@ -73,16 +77,18 @@ const FaultCase kFaults[] = {
          WriteFile(dir + "/notalib.so", std::string(4096, '#'));
          return RegisterIn(dir, "notalib.so");
      },
-     // dlerror()'s text follows, itself naming the file.
-     CLASS_E_CLASSNOTAVAILABLE, "the server library '<dir>/notalib.so'", "cannot be loaded: <dir>/notalib.so: "},
+     // The loader's text follows; dlerror()'s names the file itself.
+     CLASS_E_CLASSNOTAVAILABLE, "the server library '<dir>/notalib.so'",
+     OnWindows() ? "cannot be loaded: " : "cannot be loaded: <dir>/notalib.so: "},
     {"LibraryWithoutEntry", [](const std::string& dir) { return RegisterIn(dir, KESTRUM_TEST_NO_ENTRY_PATH); },
-     CLASS_E_CLASSNOTAVAILABLE, "libkestrum_test_no_entry.so'", "has no entry point DllGetClassObject"},
+     CLASS_E_CLASSNOTAVAILABLE, std::filesystem::path(KESTRUM_TEST_NO_ENTRY_PATH).filename().string() + "'",
+     "has no entry point DllGetClassObject"},
     {"LibraryIsAFifo",
      [](const std::string& dir) {
-         mkfifo((dir + "/fifo.so").c_str(), 0600);
+         kestrum::test::MakeFifo(dir + "/fifo.so");
          return RegisterIn(dir, "fifo.so");
      },
-     CLASS_E_CLASSNOTAVAILABLE, "the server library '<dir>/fifo.so'", "is a FIFO, not a regular file"},
+     CLASS_E_CLASSNOTAVAILABLE, "the server library '<dir>/fifo.so'", "is a FIFO, not a regular file", true},
     {"LibraryIsADirectory",
      [](const std::string& dir) {
          std::filesystem::create_directory(dir + "/folder.so");
@@ -97,9 +103,15 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
+// Initialised as a Windows program is, where a class the folder lacks is
+// looked for in the system's registry too.
 class RegistrationFaultTest : public ::testing::Test {
 protected:
-    void TearDown() override { CoSetRegistryDirectory(nullptr); }
+    void SetUp() override { CoInitialize(nullptr); }
+    void TearDown() override {
+        CoSetRegistryDirectory(nullptr);
+        CoUninitialize();
+    }
 
     // Creates the test class through `registry`; the result, and what was
     // written on stderr meanwhile.
@@ -120,8 +132,11 @@ protected:
 
 TEST_F(RegistrationFaultTest, EachFaultFailsWithOneLineOfItsOwn) {
     std::set<std::string> reasons;
+    std::size_t faultsRun = 0;
     for (const FaultCase& fault : kFaults) {
         SCOPED_TRACE(fault.label);
+        if (fault.needsFifo && !kestrum::test::HasFifos()) continue;  // no FIFOs on this system
+        ++faultsRun;
         TempDirectory dir;
         ASSERT_FALSE(dir.Path().empty());
         const std::string registry = fault.prepare(dir.Path());
@@ -139,7 +154,7 @@ TEST_F(RegistrationFaultTest, EachFaultFailsWithOneLineOfItsOwn) {
         EXPECT_LT(reason.size(), 800u) << "long paths are cut";
         reasons.insert(reason);
     }
-    EXPECT_EQ(reasons.size(), std::size(kFaults)) << "two faults read alike";
+    EXPECT_EQ(reasons.size(), faultsRun) << "two faults read alike";
 }
 
 TEST_F(RegistrationFaultTest, SuccessSaysNothingAndAFixedFaultIsForgotten) {
@@ -154,7 +169,7 @@ TEST_F(RegistrationFaultTest, SuccessSaysNothingAndAFixedFaultIsForgotten) {
 
     // The same path, now a real library: loaded, and not a word.
     std::filesystem::remove(library);
-    std::filesystem::create_symlink(KESTRUM_TEST_SERVER_PATH, library);
+    std::filesystem::copy_file(KESTRUM_TEST_SERVER_PATH, library);
     EXPECT_EQ(CreateThrough(dir.Path(), reported), S_OK);
     EXPECT_EQ(reported, "");
     EXPECT_EQ(CreateThrough(dir.Path(), reported), S_OK);

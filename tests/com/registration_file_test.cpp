@@ -1,6 +1,5 @@
 // What a registration file may hold, and what the runtime makes of it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +7,8 @@
 #include <string>
 
 #include "platform/com/com.h"
-#include "temp_directory.h"
+#include "support/portable.h"
+#include "support/temp_directory.h"
 #include "test_server_ids.h"
 
 namespace {
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RegistrationFileTest, RelativePathIsTakenFromTheRegistrationDirectory) {
     // Resolving against the working directory instead would miss this link.
     std::filesystem::create_directory(directory_.Path() + "/lib");
-    std::filesystem::create_symlink(kServer, directory_.Path() + "/lib/server.so");
+    std::filesystem::copy_file(kServer, directory_.Path() + "/lib/server.so");
     Register("lib/server.so\n");
     EXPECT_EQ(Create(), S_OK);
 }
@@ -92,7 +92,8 @@ TEST_F(RegistrationFileTest, OnlyRegularFilesCount) {
     std::filesystem::remove(file);
 
     // A pipe without a writer must not block the reader.
-    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    if (!kestrum::test::HasFifos()) GTEST_SKIP() << "no FIFOs on this system";
+    ASSERT_TRUE(kestrum::test::MakeFifo(file));
     EXPECT_EQ(Create(), REGDB_E_CLASSNOTREG);
 }
 

@@ -1,7 +1,7 @@
 // Which registration directory creation reads: explicit setting, then the
-// environment, then "comreg" beside the executable.
+// environment, then "comreg" beside the executable (on Windows, none: the
+// system's registry serves).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +9,9 @@
 #include <string>
 
 #include "platform/com/com.h"
-#include "platform/com/registry_posix.h"
-#include "temp_directory.h"
+#include "platform/com/server_registry.h"
+#include "support/portable.h"
+#include "support/temp_directory.h"
 #include "test_server_ids.h"
 
 namespace {
@@ -19,13 +20,15 @@ class RegistryDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* value = std::getenv(kRegistryDirectoryVariable)) saved_ = value;
+        CoInitialize(nullptr);  // a class no folder registers is looked for in the system's registry on Windows
     }
     void TearDown() override {
         CoSetRegistryDirectory(nullptr);
         if (saved_)
-            setenv(kRegistryDirectoryVariable, saved_->c_str(), 1);
+            kestrum::test::SetVariable(kRegistryDirectoryVariable, *saved_);
         else
-            unsetenv(kRegistryDirectoryVariable);
+            kestrum::test::UnsetVariable(kRegistryDirectoryVariable);
+        CoUninitialize();
     }
 
     static HRESULT CreateCounter() {
@@ -40,7 +43,7 @@ protected:
 };
 
 TEST_F(RegistryDirectoryTest, ExplicitSettingComesBeforeEnvironment) {
-    setenv(kRegistryDirectoryVariable, empty_.Path().c_str(), 1);
+    kestrum::test::SetVariable(kRegistryDirectoryVariable, empty_.Path());
     CoSetRegistryDirectory(KESTRUM_TEST_REGISTRY_DIR);
     EXPECT_EQ(CreateCounter(), S_OK);
 
@@ -48,16 +51,19 @@ TEST_F(RegistryDirectoryTest, ExplicitSettingComesBeforeEnvironment) {
     EXPECT_EQ(kestrum::com::RegistryDirectory(), empty_.Path());
     EXPECT_EQ(CreateCounter(), REGDB_E_CLASSNOTREG);
 
-    setenv(kRegistryDirectoryVariable, KESTRUM_TEST_REGISTRY_DIR, 1);
+    kestrum::test::SetVariable(kRegistryDirectoryVariable, KESTRUM_TEST_REGISTRY_DIR);
     EXPECT_EQ(CreateCounter(), S_OK);
 }
 
 TEST_F(RegistryDirectoryTest, EmptySettingAndEmptyVariableFallBackBesideExecutable) {
-    const std::string expected = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/comreg";
+    const std::string expected =
+        kestrum::test::OnWindows()
+            ? std::string()
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/comreg";
     CoSetRegistryDirectory("");
-    setenv(kRegistryDirectoryVariable, "", 1);
+    kestrum::test::SetVariable(kRegistryDirectoryVariable, "");
     EXPECT_EQ(kestrum::com::RegistryDirectory(), expected);
-    unsetenv(kRegistryDirectoryVariable);
+    kestrum::test::UnsetVariable(kRegistryDirectoryVariable);
     EXPECT_EQ(kestrum::com::RegistryDirectory(), expected);
 }
 

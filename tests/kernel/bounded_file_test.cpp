@@ -3,14 +3,15 @@
 #include "platform/kernel/bounded_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "com/temp_directory.h"
-#include "com/watchdog.h"
+#include "support/portable.h"
+#include "support/temp_directory.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -42,25 +43,30 @@ TEST(BoundedFileTest, ReadsWholeFilesUpToTheLimit) {
 TEST(BoundedFileTest, RefusesWhatIsNotASmallRegularFile) {
     TempDirectory dir;
     ASSERT_FALSE(dir.Path().empty());
-    ASSERT_EQ(mkfifo((dir.Path() + "/fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.Path() + "/folder");
     struct Row {
         std::string path;
         FileReadStatus status;
         const char* description;
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {Write(dir.Path() + "/over", std::string(kLimitBytes + 1, 'x')), FileReadStatus::kTooLarge,
          "is larger than 16 bytes"},
-        // Its size says 0, yet it reads on: the reader stops a byte past the limit.
-        {"/proc/self/maps", FileReadStatus::kTooLarge, "is larger than 16 bytes"},
-        {dir.Path() + "/fifo", FileReadStatus::kNotRegular, "is a FIFO, not a regular file"},
-        {"/dev/zero", FileReadStatus::kNotRegular, "is a character device, not a regular file"},
         {dir.Path() + "/folder", FileReadStatus::kNotRegular, "is a directory, not a regular file"},
         {dir.Path() + "/missing", FileReadStatus::kCannotOpen, "does not exist"},
-        {dir.Path() + "/over/below", FileReadStatus::kCannotOpen, "does not exist (a part of its path is not a directory)"},
+        {dir.Path() + "/over/below", FileReadStatus::kCannotOpen,
+         kestrum::test::OnWindows() ? "does not exist" : "does not exist (a part of its path is not a directory)"},
         {dir.Path() + "/" + std::string(300, 'n'), FileReadStatus::kCannotOpen, "has a name that is too long"},
     };
+    // Its size says 0, yet it reads on: the reader stops a byte past the limit.
+    if (const std::string growing = kestrum::test::GrowingFile(); !growing.empty())
+        rows.push_back({growing, FileReadStatus::kTooLarge, "is larger than 16 bytes"});
+    if (kestrum::test::MakeFifo(dir.Path() + "/fifo"))
+        rows.push_back({dir.Path() + "/fifo", FileReadStatus::kNotRegular, "is a FIFO, not a regular file"});
+    else
+        EXPECT_FALSE(kestrum::test::HasFifos());
+    if (const std::string device = kestrum::test::CharacterDevice(); !device.empty())
+        rows.push_back({device, FileReadStatus::kNotRegular, "is a character device, not a regular file"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         Watchdog watchdog("reading " + row.path, 10);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kernel/clock.h"
+#include "support/portable.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ protected:
     }
     void TearDown() override {
         if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
+            kestrum::test::SetVariable("TZ", *saved_);
         else
-            unsetenv("TZ");
+            kestrum::test::UnsetVariable("TZ");
         tzset();
     }
     std::optional<std::string> saved_;
@@ -58,7 +59,7 @@ TEST_F(UtcClockTimeZone, LocalZoneDoesNotMove) {
     // with and without summer time.
     for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30", "NZST-12NZDT,M9.5.0,M4.1.0/3", "XYZ+14"}) {
         SCOPED_TRACE(zone);
-        setenv("TZ", zone, 1);
+        kestrum::test::SetVariable("TZ", zone);
         tzset();
         const double offset = OffsetFromTimeSeconds();
         EXPECT_GE(offset, -0.01);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture_files.h"
+#include "support/portable.h"
 #include "test_fixture.h"
 #include "test_signal.h"
 
@@ -168,8 +169,7 @@ TEST_F(CaptureTest, ARunNeverOverwritesTheFilesOfAnother) {
     const auto now = std::chrono::system_clock::now();
     for (int second = -2; second <= 30; ++second) {
         const std::time_t time = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(second));
-        std::tm utc{};
-        gmtime_r(&time, &utc);
+        const std::tm utc = kestrum::test::UtcCalendar(time);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
         const std::string base = std::string(stamp) + "-output0-" + std::to_string(nextSerial);

@@ -1,5 +1,4 @@
 // Presets, the configuration syntax and where the configuration comes from.
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,8 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "com/temp_directory.h"
-#include "com/watchdog.h"
+#include "support/portable.h"
+#include "support/temp_directory.h"
+#include "support/watchdog.h"
 #include "test_fixture.h"
 
 namespace kestrum::virtual_output::test {
@@ -23,13 +23,13 @@ class ScopedVariable {
 public:
     ScopedVariable(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
+        kestrum::test::SetVariable(name, value);
     }
     ~ScopedVariable() {
         if (old_.empty())
-            unsetenv(name_);
+            kestrum::test::UnsetVariable(name_);
         else
-            setenv(name_, old_.c_str(), 1);
+            kestrum::test::SetVariable(name_, old_);
     }
 
 private:
@@ -253,7 +253,7 @@ TEST_F(ConfigSourceTest, OnlyBadEntriesGiveAnEmptyListAndAMissingFileTheDefaults
         EXPECT_EQ(count, 0);
     }
     {
-        unsetenv("KESTRUM_VIRTUAL_OUTPUTS");
+        kestrum::test::UnsetVariable("KESTRUM_VIRTUAL_OUTPUTS");
         ScopedVariable config("KESTRUM_VIRTUAL_CONFIG", "/nonexistent/kestrum.conf");
         testing::internal::CaptureStderr();
         EXPECT_EQ(CurrentEntries().size(), 3u);
@@ -269,22 +269,24 @@ TEST_F(ConfigSourceTest, AFileThatCannotBeUsedIsNamedAndTheDefaultsAreUsed) {
         // Makes the file under a fresh folder; gives its path.
         std::string (*make)(const std::string& dir);
         const char* fault;
+        bool (*available)() = nullptr;  // null: on every system
     };
     const Row rows[] = {
         {"FifoWithoutWriter",
          [](const std::string& dir) {
-             mkfifo((dir + "/fifo.conf").c_str(), 0600);
+             kestrum::test::MakeFifo(dir + "/fifo.conf");
              return dir + "/fifo.conf";
          },
-         "is a FIFO, not a regular file"},
+         "is a FIFO, not a regular file", kestrum::test::HasFifos},
         // Endless: through a link of the test's own, so the report is new to
         // this process however often the test runs.
         {"EndlessDevice",
          [](const std::string& dir) {
-             std::filesystem::create_symlink("/dev/zero", dir + "/zero.conf");
+             kestrum::test::MakeSymlink(kestrum::test::CharacterDevice(), dir + "/zero.conf");
              return dir + "/zero.conf";
          },
-         "is a character device, not a regular file"},
+         "is a character device, not a regular file",
+         [] { return kestrum::test::HasSymlinks() && !kestrum::test::CharacterDevice().empty(); }},
         {"Directory",
          [](const std::string& dir) {
              std::filesystem::create_directory(dir + "/folder.conf");
@@ -303,6 +305,7 @@ TEST_F(ConfigSourceTest, AFileThatCannotBeUsedIsNamedAndTheDefaultsAreUsed) {
     const std::vector<OutputEntry> defaults = DefaultEntries();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
+        if (row.available && !row.available()) continue;  // the system has no such file
         TempDirectory dir;
         ASSERT_FALSE(dir.Path().empty());
         const std::string path = row.make(dir.Path());

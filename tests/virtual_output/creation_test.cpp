@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/kernel/event.h"
+#include "support/portable.h"
 #include "test_fixture.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object);
@@ -16,8 +17,8 @@ std::u16string Text(const char16_t* units) { return std::u16string(units); }
 class CreationTest : public VirtualOutputTest {};
 
 TEST_F(CreationTest, WithoutConfigurationTheListHoldsTwoRenderersAndATitleMixer) {
-    unsetenv("KESTRUM_VIRTUAL_OUTPUTS");
-    unsetenv("KESTRUM_VIRTUAL_CONFIG");
+    kestrum::test::UnsetVariable("KESTRUM_VIRTUAL_OUTPUTS");
+    kestrum::test::UnsetVariable("KESTRUM_VIRTUAL_CONFIG");
     ComPtr<IOutputList> list = CreateList();
     ASSERT_TRUE(list);
     std::int32_t count = 0;

@@ -1,16 +1,15 @@
-// A fresh directory under /tmp, removed with everything in it at the end.
+// A fresh folder in the system's temporary folder, removed with everything
+// in it at the end.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/portable.h"
+
 class TempDirectory {
 public:
-    TempDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrum-com-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
+    TempDirectory() : path_(kestrum::test::MakeTempDirectory("kestrum-test")) {}
     ~TempDirectory() {
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,8 +30,12 @@ public:
               const int seconds = limitSeconds * kWatchdogSlowdown;
               std::unique_lock lock(mutex_);
               if (done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) return;
-              dprintf(reportFd_ >= 0 ? reportFd_ : STDERR_FILENO, "watchdog: %s did not return within %d s\n",
-                      what.c_str(), seconds);
+              char message[512];
+              const int length = std::snprintf(message, sizeof message, "watchdog: %s did not return within %d s\n",
+                                               what.c_str(), seconds);
+              if (length > 0)
+                  (void)!write(reportFd_ >= 0 ? reportFd_ : STDERR_FILENO, message,
+                               static_cast<unsigned>(std::min<int>(length, sizeof message - 1)));
               std::_Exit(EXIT_FAILURE);
           }) {}
     ~Watchdog() {

@@ -1,10 +1,11 @@
-// Reads one registration file: its first line names the server library.
+// Reads one registration file: its first line names the server library. The
+// same on every platform.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "platform/com/registry_posix.h"
+#include "platform/com/server_registry.h"
 #include "platform/kernel/bounded_file.h"
 
 namespace kestrum::com {
@@ -33,6 +34,12 @@ std::string MissingFileFault(const std::string& directory, const std::string& fi
 
 }  // namespace
 
+std::string RegistrationFile(const std::string& directory, REFCLSID clsid) {
+    char name[kGuidTextSize];
+    GuidToText(clsid, name);
+    return directory + "/" + name + ".server";
+}
+
 std::string QuotedPath(const std::string& path) {
     if (path.size() <= kMaxReportedPathBytes) return "'" + path + "'";
     return "'" + path.substr(0, kMaxReportedPathBytes) + "...' (" + std::to_string(path.size()) + " bytes)";
@@ -45,9 +52,7 @@ HRESULT ReadRegistration(const std::string& directory, REFCLSID clsid, std::stri
         fault = std::string("no registration folder is known (set ") + kRegistryDirectoryVariable + ")";
         return REGDB_E_CLASSNOTREG;
     }
-    char name[kGuidTextSize];
-    GuidToText(clsid, name);
-    const std::string file = directory + "/" + name + ".server";
+    const std::string file = RegistrationFile(directory, clsid);
 
     // Only a regular file is read, and never blockingly, so a FIFO under that
     // name cannot hang us.
@@ -77,7 +82,7 @@ HRESULT ReadRegistration(const std::string& directory, REFCLSID clsid, std::stri
         return REGDB_E_CLASSNOTREG;
     }
 
-    if (line.front() == '/')
+    if (IsAbsolutePath(std::string(line)))
         libraryPath.assign(line);
     else
         libraryPath = directory + "/" + std::string(line);

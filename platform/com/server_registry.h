@@ -1,6 +1,7 @@
-// Pieces behind CoCreateInstance on this platform: where registrations live,
-// how one is read, and how a server library is loaded. Not part of the
-// program's seam; the runtime and its tests use them.
+// Pieces behind CoCreateInstance: where registration files live, how one is
+// read, and how a server library is loaded. Not part of the program's seam;
+// the runtime and its tests use them. On Windows the registration directory
+// is looked at first, and the system's registry after it.
 #pragma once
 
 #include <string>
@@ -11,8 +12,16 @@ namespace kestrum::com {
 
 // The directory CoCreateInstance reads now: the one set with
 // CoSetRegistryDirectory, else the environment variable when non-empty, else
-// "comreg" beside the executable. Empty when none can be made out.
+// (not on Windows, where the system's registry serves) "comreg" beside the
+// executable. Empty when none can be made out.
 std::string RegistryDirectory();
+
+// "<directory>/<class id>.server".
+std::string RegistrationFile(const std::string& directory, REFCLSID clsid);
+
+// Whether a registration names its library by a full path ("/..." here; on
+// Windows also "C:\..." or "\\server\...").
+bool IsAbsolutePath(const std::string& path);
 
 // Reads "<directory>/<class id>.server" and gives the server's library path
 // (relative paths are joined to `directory`). REGDB_E_CLASSNOTREG when no
@@ -29,5 +38,15 @@ HRESULT FindClassObjectEntry(const std::string& libraryPath, ClassObjectEntry& e
 
 // A path as it goes into a one-line report: quoted, and cut when very long.
 std::string QuotedPath(const std::string& path);
+
+// Creates through the server that `directory` registers for `clsid`. On
+// failure `fault` says why, in words that follow "cannot create class X: ".
+HRESULT CreateThroughServer(const std::string& directory, REFCLSID clsid, REFIID iid, void** object, std::string& fault);
+
+// One line on stderr: "kestrum: cannot create class <id>: <fault>".
+void ReportCreationFailure(REFCLSID clsid, const char* fault);
+
+// "0x80040154".
+std::string ResultText(HRESULT hr);
 
 }  // namespace kestrum::com

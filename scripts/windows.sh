@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds Kestrum for 64-bit Windows with mingw-w64 (the mingw preset, into
+# build/mingw) and runs its suites under wine, in a fresh wine prefix of the
+# build tree's own (build/mingw/wineprefix). One wineserver is kept for the
+# whole run, so each later program starts in a fraction of a second; it is
+# stopped at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --windows
+
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
+
+export WINEPREFIX="$PWD/build/mingw/wineprefix"
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# A server left over from an interrupted run would outlive its prefix.
+[[ -d "$WINEPREFIX" ]] && { wineserver -k 2>/dev/null || true; }
+rm -rf "$WINEPREFIX"
+wineboot -i
+# The server wineboot started lingers a moment; a persistent one starts once
+# it has gone.
+wineserver -w
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+# The first program of a server session starts wine's services, which inherit
+# its output and outlive it; started here with no output, they cannot hold a
+# test's output open after the test has ended.
+wine wineboot </dev/null >/dev/null 2>&1
+
+ctest --preset mingw
