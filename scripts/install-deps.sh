@@ -8,6 +8,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
+fi
+
+if [[ "${1:-}" == "--test" ]]; then
     # Loopback receivers, senders, a private X display and sound server for
     # the network and desktop outputs' end-to-end tests.
     packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base
