@@ -34,31 +34,46 @@ std::unique_ptr<ChildProcess> Send(std::vector<std::string> elements) {
     return ChildProcess::Start(elements);
 }
 
-std::vector<std::string> VideoSender(uint16_t port, int frames, const std::string& pattern = "smpte") {
+std::vector<std::string> VideoSender(uint16_t port, int frames, const std::string& pattern = "smpte",
+                                     const std::string& format = "UYVY") {
     return {"videotestsrc", "pattern=" + pattern, "num-buffers=" + std::to_string(frames), "!",
-            "video/x-raw,format=UYVY,width=64,height=8,framerate=25/1", "!", "rtpvrawpay", "!",
+            "video/x-raw,format=" + format + ",width=64,height=8,framerate=25/1", "!", "rtpvrawpay", "!",
             "udpsink", "host=127.0.0.1", "port=" + std::to_string(port), "sync=true"};
 }
 
 TEST(RtpReceivers, VideoFramesArriveWholeWithRisingTimestamps) {
-    std::string error;
-    auto receiver = VideoReceiver::Start({}, error);
-    ASSERT_TRUE(receiver) << error;
-    ASSERT_NE(receiver->Port(), 0) << "the bound port is read back";
-    auto sender = Send(VideoSender(receiver->Port(), 10, "black"));
-    ASSERT_TRUE(sender);
+    // Black in studio range, every pixel: U Y V Y = 128 16 128 16 in 8 bits;
+    // in 10 bits the test source widens them by repeating the top bits,
+    // 514 64 514 64, packed big-endian into five bytes.
+    struct Case {
+        uint32_t depth;
+        const char* format;
+        std::vector<uint8_t> pixelPair;
+    };
+    const Case cases[] = {
+        {8, "UYVY", {128, 16, 128, 16}},
+        {10, "UYVP", {0x80, 0x84, 0x08, 0x08, 0x40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::string error;
+        auto receiver = VideoReceiver::Start({.depth = c.depth}, error);
+        ASSERT_TRUE(receiver) << error;
+        ASSERT_NE(receiver->Port(), 0) << "the bound port is read back";
+        auto sender = Send(VideoSender(receiver->Port(), 10, "black", c.format));
+        ASSERT_TRUE(sender);
 
-    ASSERT_TRUE(receiver->WaitForFrames(10, kWait)) << receiver->Error();
-    const std::vector<ReceivedBuffer> frames = receiver->Frames();
-    for (size_t i = 0; i < frames.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(frames[i].bytes.size(), 64u * 8u * 2u) << "one UYVY frame";
-        // Black in studio range, every pixel: U Y V Y = 128 16 128 16.
-        for (size_t b = 0; b < frames[i].bytes.size(); ++b) {
-            ASSERT_EQ(frames[i].bytes[b], b % 2 == 0 ? 128 : 16) << "byte " << b;
-        }
-        if (i > 0) {
-            EXPECT_GT(frames[i].ptsNs, frames[i - 1].ptsNs);
+        ASSERT_TRUE(receiver->WaitForFrames(10, kWait)) << receiver->Error();
+        const std::vector<ReceivedBuffer> frames = receiver->Frames();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(frames[i].bytes.size(), 64u / 2u * 8u * c.pixelPair.size()) << "one whole frame";
+            for (size_t b = 0; b < frames[i].bytes.size(); ++b) {
+                ASSERT_EQ(frames[i].bytes[b], c.pixelPair[b % c.pixelPair.size()]) << "byte " << b;
+            }
+            if (i > 0) {
+                EXPECT_GT(frames[i].ptsNs, frames[i - 1].ptsNs);
+            }
         }
     }
 }
