@@ -2,7 +2,8 @@
 """Writes the seed inputs of the fuzz targets into corpus/<target>/.
 
 The seeds are checked in; run this again only to change them on purpose.
-Layouts: output_records.h, anc_packet_fuzzer.cpp and anc_line_fuzzer.cpp.
+Layouts: output_records.h, anc_packet_fuzzer.cpp and anc_line_fuzzer.cpp;
+anc_rtp_fuzzer takes whole RTP packets.
 """
 import math
 import pathlib
@@ -227,10 +228,43 @@ def anc_line_seeds():
     return seeds
 
 
+def pack_bits(fields):
+    bits = "".join(format(value, "0%db" % width) for value, width in fields)
+    bits += "0" * (-len(bits) % 32)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def anc_rtp_packet(field_bits, anc_packets, first_byte=0x80, between=b"", padding=b""):
+    data = b"".join(pack_bits([(c, 1), (line, 11), (offset, 12), (s, 1), (stream, 7)] +
+                              [(word, 10) for word in words])
+                    for c, line, offset, s, stream, words in anc_packets)
+    rtp = bytes([first_byte, 0x80 | 100]) + struct.pack(">HII", 1, 90000, 0x4B455354) + between
+    payload = struct.pack(">HHBB", 0, len(data), len(anc_packets), field_bits << 6) + b"\x00\x00" + data
+    return rtp + payload + padding
+
+
+def anc_rtp_seeds():
+    def words(data):
+        packet = [parity_word(b) for b in data]
+        return packet + [checksum_word(packet)]
+    keep_alive = words(EXAMPLE_IMAGE[3:-1])
+    small = words((0x41, 0x07, 0x02, 0x01, 0x02))
+    return {
+        "empty_progressive": anc_rtp_packet(0b00, []),
+        "keep_alive_first_field": anc_rtp_packet(0b10, [(0, 9, 0xFFF, 0, 0, keep_alive)]),
+        "two_packets_second_field": anc_rtp_packet(0b11, [(0, 9, 0xFFF, 0, 0, small),
+                                                          (1, 572, 0, 1, 3, keep_alive)]),
+        "csrc_extension_padding": anc_rtp_packet(0b00, [(0, 9, 0xFFF, 0, 0, small)], first_byte=0xB1,
+                                                 between=b"\x01\x02\x03\x04\xBE\xDE\x00\x01\x09\x09\x09\x09",
+                                                 padding=b"\x00\x00\x00\x04"),
+    }
+
+
 def main():
     for target, seeds in (("output_records_fuzzer", output_records_seeds()),
                           ("anc_packet_fuzzer", anc_packet_seeds()),
-                          ("anc_line_fuzzer", anc_line_seeds())):
+                          ("anc_line_fuzzer", anc_line_seeds()),
+                          ("anc_rtp_fuzzer", anc_rtp_seeds())):
         folder = HERE / "corpus" / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in seeds.items():

@@ -15,6 +15,13 @@ if [[ "${1:-}" == "--windows" ]]; then
     packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64)
 fi
 
+if [[ "${1:-}" == "--test" ]]; then
+    # Loopback receivers, senders, a private X display and sound server for
+    # the network and desktop outputs' end-to-end tests.
+    packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base
+               gstreamer1.0-plugins-good gstreamer1.0-pulseaudio xvfb pulseaudio pulseaudio-utils)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,0 +1,87 @@
+#include "outputs/gstreamer/rtp/sdp.h"
+
+#include <cstdio>
+
+namespace kestrum::gst_rtp {
+namespace {
+
+std::string Hex2(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+std::string RateText(uint32_t numerator, uint32_t denominator) {
+    if (denominator <= 1) return std::to_string(numerator);
+    return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+std::string MediaLines(const SdpStream& s) {
+    const std::string pt = std::to_string(s.payloadType);
+    const std::string port = std::to_string(s.port);
+    std::string text;
+    switch (s.essence) {
+    case SdpEssence::Video:
+        text += "m=video " + port + " RTP/AVP " + pt + "\r\n";
+        text += "a=rtpmap:" + pt + " raw/90000\r\n";
+        text += "a=fmtp:" + pt + " sampling=YCbCr-4:2:2; width=" + std::to_string(s.width) +
+                "; height=" + std::to_string(s.height) +
+                "; exactframerate=" + RateText(s.rateNumerator, s.rateDenominator) +
+                "; depth=" + std::to_string(s.depth) +
+                "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN";
+        if (s.interlaced) text += "; interlace";
+        text += "\r\n";
+        break;
+    case SdpEssence::Audio:
+        text += "m=audio " + port + " RTP/AVP " + pt + "\r\n";
+        text += "a=rtpmap:" + pt + " L24/48000/" + std::to_string(s.channels) + "\r\n";
+        text += "a=ptime:0.125\r\n";
+        break;
+    case SdpEssence::Ancillary:
+        text += "m=video " + port + " RTP/AVP " + pt + "\r\n";
+        text += "a=rtpmap:" + pt + " smpte291/90000\r\n";
+        if (!s.didSdid.empty()) {
+            text += "a=fmtp:" + pt + " ";
+            for (size_t i = 0; i < s.didSdid.size(); ++i) {
+                if (i > 0) text += "; ";
+                text += "DID_SDID={" + Hex2(s.didSdid[i].did) + "," + Hex2(s.didSdid[i].sdid) + "}";
+            }
+            text += "\r\n";
+        }
+        break;
+    }
+    return text;
+}
+
+}  // namespace
+
+bool IsMulticastIpv4(const std::string& address) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return false;
+    if (a > 255 || b > 255 || c > 255 || d > 255) return false;
+    return a >= 224 && a <= 239;
+}
+
+std::string SdpText(const SdpStream& s) {
+    const bool multicast = IsMulticastIpv4(s.destinationAddress);
+    std::string connection = "c=IN IP4 " + s.destinationAddress;
+    if (multicast) connection += "/" + std::to_string(s.ttl);
+
+    std::string text;
+    text += "v=0\r\n";
+    text += "o=- " + std::to_string(s.sessionId) + " " + std::to_string(s.sessionId) + " IN IP4 " +
+            s.sourceAddress + "\r\n";
+    text += "s=" + s.sessionName + "\r\n";
+    text += connection + "\r\n";
+    text += "t=0 0\r\n";
+    text += MediaLines(s);
+    // A multicast receiver joins only this sender's packets.
+    if (multicast) {
+        text += "a=source-filter: incl IN IP4 " + s.destinationAddress + " " + s.sourceAddress + "\r\n";
+    }
+    text += "a=mediaclk:direct=0\r\n";
+    return text;
+}
+
+}  // namespace kestrum::gst_rtp

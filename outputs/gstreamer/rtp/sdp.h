@@ -1,0 +1,50 @@
+// Session descriptions for the three network streams the output sends:
+// uncompressed video, 24-bit PCM audio and ancillary data. A receiver (or
+// ffmpeg/gst-launch in the tests) opens the text to join a stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrum::gst_rtp {
+
+enum class SdpEssence { Video, Audio, Ancillary };
+
+struct DidSdid {
+    uint8_t did = 0;
+    uint8_t sdid = 0;
+};
+
+struct SdpStream {
+    SdpEssence essence = SdpEssence::Video;
+    std::string sessionName = "Kestrum";
+    uint64_t sessionId = 0;                // origin line; a sender picks one per session
+    std::string sourceAddress = "127.0.0.1";  // the sender's own address
+    std::string destinationAddress = "127.0.0.1";
+    uint16_t port = 5004;
+    uint8_t ttl = 32;  // written only for a multicast destination
+    uint8_t payloadType = 96;
+
+    // Video
+    uint32_t width = 1920;
+    uint32_t height = 1080;
+    uint32_t rateNumerator = 25;   // frames per second as a fraction:
+    uint32_t rateDenominator = 1;  // 30000/1001, or 25/1 written as 25
+    uint8_t depth = 10;            // 8 or 10 bits per sample
+    bool interlaced = false;
+
+    // Audio: 48 kHz, 24-bit, 125 us packets.
+    uint32_t channels = 2;
+
+    // Ancillary: the packet kinds the stream carries.
+    std::vector<DidSdid> didSdid;
+};
+
+// True for 224.0.0.0 to 239.255.255.255 written as a dotted quad.
+bool IsMulticastIpv4(const std::string& address);
+
+// The whole description, lines ended with CRLF.
+std::string SdpText(const SdpStream& stream);
+
+}  // namespace kestrum::gst_rtp
