@@ -7,6 +7,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+# The GStreamer output library: the engine, its RTP payloaders, UDP, Matroska,
+# the X window and PulseAudio sinks.
+packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+           gstreamer1.0-x gstreamer1.0-pulseaudio)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
 fi
