@@ -51,7 +51,8 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
     const BoundPort taken;
     const std::string base = "720p50,size=64x8,channels=2,sdp=" + folder + ",";
     const std::string st2110 = base + "sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
-                               ",audio-port=" + std::to_string(FreeUdpPort());
+                               ",audio-port=" + std::to_string(FreeUdpPort()) +
+                               ",anc-port=" + std::to_string(FreeUdpPort());
     struct Row {
         const char* what;
         std::string configuration;

@@ -21,6 +21,7 @@ OpenedGst OpenWith(const std::string& configuration) {
     ComPtr<IUnknown> object;
     opened.openResult = opened.list->Open(0, kOutputKindVideoRenderer, object.ReleaseAndGetAddressOf());
     if (object) object.As(IID_IVideoOutput, opened.video);
+    if (opened.video) opened.video.As(IID_IVbiOutput, opened.vbi);
     if (opened.openResult == S_OK) opened.control = LatestOutput();
     return opened;
 }
@@ -87,8 +88,52 @@ std::vector<std::uint8_t> ToneSlice(std::int32_t sampleRate, std::int32_t channe
     return slice;
 }
 
-Feeder::Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip)
-    : output_(output), ahead_(ahead), skip_(std::move(skip)) {
+namespace {
+
+std::uint16_t WordOf(std::uint8_t byte) {
+    int ones = 0;
+    for (int bit = 0; bit < 8; ++bit) ones += (byte >> bit) & 1;
+    return static_cast<std::uint16_t>(byte | ((ones % 2) ? 0x100 : 0x200));
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> KeepAliveWords(std::uint8_t number) {
+    // Payload descriptor, then opID 3, size 21, result and extension 0xFFFF,
+    // protocol 0, AS index 0, the message number, DPI PID index 0, and a
+    // time of 1 s after the epoch.
+    const std::uint8_t user[22] = {0x08, 0x00, 0x03, 0x00, 0x15, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
+                                   number, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+    std::vector<std::uint16_t> words = {WordOf(0x41), WordOf(0x07), WordOf(22)};
+    for (std::uint8_t byte : user) words.push_back(WordOf(byte));
+    std::uint32_t sum = 0;
+    for (std::uint16_t word : words) sum += word;
+    auto checksum = static_cast<std::uint16_t>(sum & 0x1FF);
+    if (!(checksum & 0x100)) checksum |= 0x200;
+    words.push_back(checksum);
+    return words;
+}
+
+std::vector<std::uint8_t> KeepAliveLine(std::uint8_t number, std::int32_t vbiFormat) {
+    std::vector<std::uint16_t> words = {0x000, 0x3FF, 0x3FF};
+    for (std::uint16_t word : KeepAliveWords(number)) words.push_back(word);
+    std::vector<std::uint8_t> line;
+    if (vbiFormat == kVbiFormat8Bit) {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            line.push_back(i + 1 == words.size() ? 0 : static_cast<std::uint8_t>(words[i] & 0xFF));
+    } else {
+        for (std::uint16_t word : words) {
+            const auto container = static_cast<std::uint16_t>(word << 6);
+            line.push_back(static_cast<std::uint8_t>(container & 0xFF));
+            line.push_back(static_cast<std::uint8_t>(container >> 8));
+        }
+    }
+    return line;
+}
+
+Feeder::Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip,
+               KeepAlive keepAlive)
+    : output_(output), ahead_(ahead), skip_(std::move(skip)), keepAlive_(keepAlive) {
     output_->GetVideoFormat(&video_);
     output_->GetAudioFormat(&audio_);
     std::int32_t alternative = kVideoFormat8Bit422;
@@ -140,6 +185,11 @@ void Feeder::Send(std::uint64_t position) {
     } else {
         output_->PutVideoField(picture.data(), size, video_.width * bytes, pixelFormat_, 0);
         output_->PutVideoField(picture.data(), size, video_.width * bytes, pixelFormat_, 1);
+    }
+    if (keepAlive_.vbi) {
+        const std::int32_t format = keepAlive_.vbiFormat;
+        const std::vector<std::uint8_t> line = KeepAliveLine(static_cast<std::uint8_t>(position & 0xFF), format);
+        keepAlive_.vbi->PutVbiLine(line.data(), static_cast<std::int32_t>(line.size()), format, keepAlive_.line, 0);
     }
     if (audio_.channels > 0 && audio_.sampleRate > 0) {
         const double perFrame = audio_.sampleRate / video_.frameRate;

@@ -21,6 +21,7 @@ struct OpenedGst {
     HRESULT openResult = E_FAIL;
     ComPtr<IOutputList> list;
     ComPtr<IVideoOutput> video;
+    ComPtr<IVbiOutput> vbi;
     OpenedOutput control;
 };
 
@@ -49,11 +50,28 @@ inline std::int32_t WipeOf(std::uint64_t position, std::int32_t width) {
 std::vector<std::uint8_t> ToneSlice(std::int32_t sampleRate, std::int32_t channels, std::uint64_t first,
                                     std::uint64_t count);
 
+// The words DID .. checksum of a SCTE 104 keep-alive packet with message
+// number `number` (ST 291: parity in bits 8 and 9, checksum), built by hand.
+std::vector<std::uint16_t> KeepAliveWords(std::uint8_t number);
+// A VBI line carrying the packet (flag 000 3FF 3FF first): format 2 as 10-bit
+// words in bits 15..6 of little-endian containers, format 0 as bytes with
+// 0x00 in the checksum place. One word a container or byte (SD layout).
+std::vector<std::uint8_t> KeepAliveLine(std::uint8_t number, std::int32_t vbiFormat);
+
+struct KeepAlive {
+    IVbiOutput* vbi = nullptr;
+    std::int32_t line = 0;
+    std::int32_t vbiFormat = kVbiFormat10Bit;
+};
+
 // Keeps frames committed `ahead` positions past the output's position until
 // stopped. `skip` names positions it leaves out.
 class Feeder {
 public:
-    Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip = {});
+    // With `keepAlive.vbi`, every frame also carries the keep-alive numbered
+    // position mod 256 on that VBI line of field 0.
+    Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip = {},
+           KeepAlive keepAlive = {});
     ~Feeder();
     Feeder(const Feeder&) = delete;
     Feeder& operator=(const Feeder&) = delete;
@@ -72,6 +90,7 @@ private:
     VideoFormat video_{};
     AudioFormat audio_{};
     std::int32_t pixelFormat_ = kVideoFormat8Bit422;
+    KeepAlive keepAlive_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> committed_{0};
     std::atomic<std::uint64_t> first_{0};

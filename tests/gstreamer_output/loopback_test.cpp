@@ -69,7 +69,8 @@ std::int32_t Classify(const std::map<std::string, std::int32_t>& digests, const 
 std::string Config(std::uint16_t videoPort, std::uint16_t audioPort, const std::string& folder, const char* pixels) {
     return std::string("720p50,size=64x8,channels=2,pixels=") + pixels +
            ",sink=st2110,address=127.0.0.1,video-port=" + std::to_string(videoPort) +
-           ",audio-port=" + std::to_string(audioPort) + ",sdp=" + folder + ":Loopback";
+           ",audio-port=" + std::to_string(audioPort) + ",anc-port=" + std::to_string(FreeUdpPort()) +
+           ",sdp=" + folder + ":Loopback";
 }
 
 class GstLoopbackTest : public ::testing::Test {
@@ -92,7 +93,7 @@ TEST_F(GstLoopbackTest, FfmpegDecodesTheWipeFromTheSdpFile) {
     OpenedGst opened = OpenWith(Config(videoPort_, audioPort_, folder_, "8"));
     ASSERT_EQ(opened.openResult, S_OK);
     const std::vector<std::string> sdp = opened.control.SdpFiles();
-    ASSERT_EQ(sdp.size(), 2u);
+    ASSERT_EQ(sdp.size(), 3u);
     const std::string out = folder_ + "/frames.md5";
     const std::string command = "timeout -k 2 " + std::to_string(30 * KESTRUM_TEST_SLOWDOWN) +
                                 " ffmpeg -nostdin -hide_banner -loglevel error -protocol_whitelist file,udp,rtp -i " +

@@ -14,6 +14,7 @@ namespace {
 std::string St2110Config() {
     return "720p50,size=64x8,channels=2,sink=st2110,address=127.0.0.1,video-port=" +
            std::to_string(FreeUdpPort()) + ",audio-port=" + std::to_string(FreeUdpPort()) +
+           ",anc-port=" + std::to_string(FreeUdpPort()) +
            ",sdp=" + ScratchFolder() + ":Test|st2110";
 }
 
@@ -53,6 +54,7 @@ TEST_F(GstOpenTest, TheTimeLineFollowsThePositionAndSignalsTheFrameEvent) {
     EXPECT_EQ(opened.control.Stats().framesPlayed, 0u);
 
     EXPECT_FALSE(opened.control.Released());
+    opened.vbi = {};
     opened.video = {};
     EXPECT_TRUE(opened.control.Released());
     const std::uint64_t stopped = opened.control.Position();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "outputs/common/anc/anc_line_words.h"
+#include "outputs/common/anc/anc_packet.h"
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/queue/put_rules.h"
 
@@ -14,6 +16,16 @@ std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.beg
 
 std::string OutputName(std::int32_t listIndex, std::uint64_t serial) {
     return "output" + std::to_string(listIndex) + "-" + std::to_string(serial);
+}
+
+// The frame line the VBI line 0 of a field is on: the first line after the
+// vertical interval's switching lines of each standard.
+std::int32_t FirstVbiLine(const VideoFormat& video, std::int32_t field) {
+    const bool progressive = outputs::IsProgressive(video);
+    if (progressive) return 7;
+    if (video.height == 486 || video.height == 480) return field == 0 ? 10 : 273;
+    if (video.height == 576) return field == 0 ? 6 : 319;
+    return field == 0 ? 7 : 569;
 }
 
 }  // namespace
@@ -27,7 +39,8 @@ OutputCore::OutputCore(outputs::OutputEntry entry, SinkPlan plan, std::int32_t l
       eventName_(Utf16("kestrum.gstreamer.frame." + std::to_string(listIndex) + "." + std::to_string(serial))),
       startPosition_(1000000 + 1000 * (serial % 1000)),
       position_(startPosition_),
-      queue_(settings.queueDepth) {}
+      queue_(settings.queueDepth),
+      ancSsrc_(static_cast<std::uint32_t>(g_random_int())) {}
 
 OutputCore::~OutputCore() { Close(); }
 
@@ -125,6 +138,7 @@ void OutputCore::PushFrame(std::uint64_t position) {
     BufferPtr video;
     bool pictures[2] = {};
     std::vector<std::uint8_t> audio;
+    std::vector<AncOnLine> anc[2];
     {
         std::lock_guard lock(stateMutex_);
         queue_.DiscardBefore(position);
@@ -133,6 +147,8 @@ void OutputCore::PushFrame(std::uint64_t position) {
             pictures[0] = due->pictures[0];
             pictures[1] = due->pictures[1];
             audio.swap(due->audio);
+            anc[0].swap(due->anc[0]);
+            anc[1].swap(due->anc[1]);
             queue_.Release(*due);
             ++stats_.framesPlayed;
             playedAny_ = true;
@@ -163,6 +179,8 @@ void OutputCore::PushFrame(std::uint64_t position) {
     GST_BUFFER_DURATION(video.get()) = duration;
     pipeline_.PushVideo(std::move(video));
 
+    if (pipeline_.HasAnc()) PushAnc(anc, pts, duration);
+
     if (entry_.audio.channels > 0 && entry_.audio.sampleRate > 0) {
         if (audio.empty())
             audio.assign(SampleFramesOf(frameNumber) * std::size_t(outputs::SampleFrameBytes(entry_.audio.channels)),
@@ -173,6 +191,25 @@ void OutputCore::PushFrame(std::uint64_t position) {
             GST_BUFFER_PTS(buffer.get()) = pts;
             GST_BUFFER_DURATION(buffer.get()) = duration;
             pipeline_.PushAudio(std::move(buffer));
+        }
+    }
+}
+
+void OutputCore::PushAnc(std::vector<AncOnLine> (&anc)[2], GstClockTime pts, GstClockTime duration) {
+    // Both fields carry the frame's RTP timestamp, that of its video.
+    const auto timestamp = static_cast<std::uint32_t>(gst_util_uint64_scale(pts, 90000, GST_SECOND));
+    const bool progressive = !pipeline_.Video().interlaced;
+    for (std::int32_t field = 0; field < 2; ++field) {
+        if (anc[field].empty()) continue;
+        const AncField bits = progressive ? AncField::kProgressive : (field == 0 ? AncField::kFirst : AncField::kSecond);
+        const std::vector<std::uint8_t> packet =
+            BuildAncRtpPacket({ancSequence_++, timestamp, ancSsrc_, 100}, bits, anc[field]);
+        BufferPtr buffer(gst_buffer_new_memdup(packet.data(), packet.size()));
+        GST_BUFFER_PTS(buffer.get()) = pts;
+        GST_BUFFER_DURATION(buffer.get()) = duration;
+        if (pipeline_.PushAnc(std::move(buffer))) {
+            std::lock_guard lock(stateMutex_);
+            stats_.ancPacketsSent += anc[field].size();
         }
     }
 }
@@ -254,7 +291,21 @@ HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::i
 HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                                std::int32_t field) {
     std::lock_guard fill(fillMutex_);
-    return CountPut(outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field));
+    const HRESULT result = outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field);
+    if (FAILED(result)) return CountPut(result);
+    // The packet at the start of the line, completed as it is sent; a line
+    // without a whole packet sends nothing.
+    outputs::AncLineWords words =
+        outputs::ReadAncLineWords(data, static_cast<std::size_t>(size), format, outputs::IsHd(entry_.video));
+    const std::size_t total = outputs::AncPacketWordCount(words, format);
+    if (total == 0) return S_OK;
+    if (format == kVbiFormat8Bit) outputs::CompleteEightBitPacket(words, total);
+    const std::int32_t slot = outputs::IsProgressive(entry_.video) ? 0 : field;
+    AncOnLine packet;
+    packet.lineNumber = static_cast<std::uint16_t>(FirstVbiLine(entry_.video, slot) + line);
+    packet.words.assign(words.words.begin() + outputs::kAncDidWord, words.words.begin() + std::ptrdiff_t(total));
+    filling_.anc[slot].push_back(std::move(packet));
+    return S_OK;
 }
 
 HRESULT OutputCore::EndFrame() {

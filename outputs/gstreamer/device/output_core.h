@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "outputs/gstreamer/config/sink_plan.h"
+#include "outputs/gstreamer/engine/anc_rtp.h"
 #include "outputs/gstreamer/engine/gst_ptr.h"
 #include "outputs/gstreamer/engine/pipeline.h"
 #include "outputs/gstreamer/gst_device.h"
@@ -35,12 +36,15 @@ struct GstFrame {
     BufferPtr video;             // the packed picture, fields woven
     bool pictures[2] = {};       // progressive: [0]; interlaced: field f
     std::vector<std::uint8_t> audio;
+    std::vector<AncOnLine> anc[2];  // packets read off the VBI lines, by field
 
     void Clear(std::uint64_t newPosition) {
         position = newPosition;
         video.reset();
         pictures[0] = pictures[1] = false;
         audio.clear();
+        anc[0].clear();
+        anc[1].clear();
     }
 };
 
@@ -88,6 +92,7 @@ private:
     void TickLoop();
     void Tick();
     void PushFrame(std::uint64_t position);
+    void PushAnc(std::vector<AncOnLine> (&anc)[2], GstClockTime pts, GstClockTime duration);
     GstClockTime TimeOfFrame(std::uint64_t frameNumber) const;
     std::uint64_t SampleFramesOf(std::uint64_t frameNumber) const;
     void PrintSummary() const;
@@ -111,6 +116,8 @@ private:
     outputs::FrameQueue<GstFrame> queue_;
     Statistics stats_;
     bool playedAny_ = false;
+    std::uint32_t ancSequence_ = 0;  // used by the ticking thread only
+    std::uint32_t ancSsrc_ = 0;
 
     std::atomic<bool> stopping_{false};
     std::atomic<bool> released_{false};

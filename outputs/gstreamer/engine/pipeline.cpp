@@ -20,6 +20,7 @@ constexpr GstClockTime kEndTimeout = 3 * GST_SECOND;
 constexpr std::uint32_t kPoolMinBuffers = 4;
 constexpr std::uint32_t kVideoPayloadType = 96;
 constexpr std::uint32_t kAudioPayloadType = 97;
+constexpr std::uint32_t kAncPayloadType = 100;
 constexpr guint64 kPulseBufferTimeUs = 400000;  // shorter buffers gapped under load
 constexpr gint64 kAudioPacketNs = 125000;      // 125 us: 16 channels fit a 1500-byte packet
 
@@ -135,6 +136,8 @@ std::string Pipeline::Build(const outputs::OutputEntry& entry, const SinkPlan& p
     }
     if (plan.kind != SinkKind::kPipeline || !plan.videoTail.empty())
         if (std::string fault = AddVideoBranch(plan, mux); !fault.empty()) return fault;
+    if (plan.kind == SinkKind::kSt2110 && entry.hasVbi)
+        if (std::string fault = AddAncBranch(plan); !fault.empty()) return fault;
     const bool hasAudio = entry.audio.channels > 0 && entry.audio.sampleRate > 0;
     if (hasAudio && (plan.kind != SinkKind::kPipeline || !plan.audioTail.empty()))
         if (std::string fault = AddAudioBranch(entry, plan, mux); !fault.empty()) return fault;
@@ -190,14 +193,13 @@ std::string Pipeline::AddVideoBranch(const SinkPlan& plan, GstElement* mux) {
             g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.videoPort}, "sync", TRUE, "async",
                          FALSE, nullptr);
             if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort}, nullptr);
+            // RTP time is the running time in 90 kHz units, so that the
+            // ancillary stream can carry the same timestamp.
+            g_object_set(pay, "timestamp-offset", guint{0}, nullptr);
             if (std::string fault = LinkChain({videoSource_, queue, pay, sink}); !fault.empty()) return fault;
-            const std::string path = plan.sdpDirectory + "/" + FileNameSafe(name_) + "-video.sdp";
             SdpVideo sdp{plan.address,         plan.videoPort, video_.width, video_.height, video_.rateNumerator,
                          video_.rateDenominator, video_.layout == PackedLayout::kUyvp ? 10 : 8, video_.interlaced};
-            g_mkdir_with_parents(plan.sdpDirectory.c_str(), 0755);
-            if (std::string fault = WriteTextFile(path, VideoSdp(sdp, name_ + " video")); !fault.empty()) return fault;
-            sdpFiles_.push_back(path);
-            return {};
+            return WriteSdp(plan, "video", VideoSdp(sdp, name_ + " video"));
         }
         case SinkKind::kFile: {
             // Matroska takes raw video as 8-bit UYVY only.
@@ -258,12 +260,8 @@ std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const Si
             if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 2, nullptr);
             if (std::string fault = LinkChain({audioSource_, queue, convert, filter, pay, sink}); !fault.empty())
                 return fault;
-            const std::string path = plan.sdpDirectory + "/" + FileNameSafe(name_) + "-audio.sdp";
             SdpAudio sdp{plan.address, plan.audioPort, entry.audio.sampleRate, entry.audio.channels};
-            g_mkdir_with_parents(plan.sdpDirectory.c_str(), 0755);
-            if (std::string fault = WriteTextFile(path, AudioSdp(sdp, name_ + " audio")); !fault.empty()) return fault;
-            sdpFiles_.push_back(path);
-            return {};
+            return WriteSdp(plan, "audio", AudioSdp(sdp, name_ + " audio"));
         }
         case SinkKind::kFile:
             return LinkChain({audioSource_, queue, mux});
@@ -273,6 +271,30 @@ std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const Si
             return LinkChain({audioSource_, queue, tail});
         }
     }
+    return {};
+}
+
+std::string Pipeline::AddAncBranch(const SinkPlan& plan) {
+    CapsPtr caps(gst_caps_from_string(
+        "application/x-rtp,media=video,clock-rate=90000,encoding-name=SMPTE291,payload=100"));
+    GstElement* sink = nullptr;
+    if (std::string fault = MakeElement("appsrc", ancSource_, "anc"); !fault.empty()) return fault;
+    g_object_set(ancSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
+                 "block", FALSE, nullptr);
+    if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
+    g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.ancPort}, "sync", TRUE, "async", FALSE,
+                 nullptr);
+    if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 4, nullptr);
+    if (std::string fault = LinkChain({ancSource_, sink}); !fault.empty()) return fault;
+    SdpAnc sdp{plan.address, plan.ancPort, kAncPayloadType};
+    return WriteSdp(plan, "anc", AncSdp(sdp, name_ + " ancillary data"));
+}
+
+std::string Pipeline::WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text) {
+    g_mkdir_with_parents(plan.sdpDirectory.c_str(), 0755);
+    const std::string path = plan.sdpDirectory + "/" + FileNameSafe(name_) + "-" + essence + ".sdp";
+    if (std::string fault = WriteTextFile(path, text); !fault.empty()) return fault;
+    sdpFiles_.push_back(path);
     return {};
 }
 

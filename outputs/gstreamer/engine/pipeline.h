@@ -75,6 +75,7 @@ private:
     std::string AddVideoBranch(const SinkPlan& plan, GstElement* mux);
     std::string AddAudioBranch(const outputs::OutputEntry& entry, const SinkPlan& plan, GstElement* mux);
     std::string AddAncBranch(const SinkPlan& plan);
+    std::string WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text);
     std::string MakeElement(const char* factory, GstElement*& element, const char* name = nullptr);
     std::string AddTail(const std::string& description, GstElement*& first);
     std::string LinkChain(std::initializer_list<GstElement*> chain);

@@ -39,4 +39,11 @@ std::string AudioSdp(const SdpAudio& audio, const std::string& sessionName) {
            "a=ptime:0.125\r\n" + "a=mediaclk:direct=0\r\n";
 }
 
+std::string AncSdp(const SdpAnc& anc, const std::string& sessionName) {
+    const std::string pt = std::to_string(anc.payloadType);
+    return Header(anc.address, sessionName) + "m=video " + std::to_string(anc.port) + " RTP/AVP " + pt + "\r\n" +
+           "a=rtpmap:" + pt + " smpte291/90000\r\n" + "a=fmtp:" + pt + " DID_SDID={0x41,0x07}\r\n" +
+           "a=mediaclk:direct=0\r\n";
+}
+
 }  // namespace kestrum::gst_output

@@ -25,9 +25,17 @@ struct SdpAudio {
     std::int32_t channels = 2;
 };
 
+struct SdpAnc {
+    std::string address;
+    std::uint16_t port = 0;
+    std::uint32_t payloadType = 100;
+};
+
 // ST 2110-20: RFC 4175 raw video, payload type 96.
 std::string VideoSdp(const SdpVideo& video, const std::string& sessionName);
 // ST 2110-30: L24 audio in 125 us packets, payload type 97.
 std::string AudioSdp(const SdpAudio& audio, const std::string& sessionName);
+// ST 2110-40: RFC 8331 ancillary data carrying the SCTE 104 keep-alive.
+std::string AncSdp(const SdpAnc& anc, const std::string& sessionName);
 
 }  // namespace kestrum::gst_output
