@@ -83,6 +83,28 @@ TEST_F(GstOpenTest, CommittedFramesArePlayedAndGapsCountedMissing) {
     EXPECT_EQ(stats.busErrors, 0u);
 }
 
+// The presets' own shapes: interlaced, 10-bit, 8 channels. The caps of every
+// essence must be accepted downstream (a refusal shows up as a bus error).
+TEST_F(GstOpenTest, PresetFormatsNegotiateWithTheirSinks) {
+    for (const char* preset : {"1080i50", "525i59.94", "720p59.94,pixels=8"}) {
+        SCOPED_TRACE(preset);
+        const std::string folder = ScratchFolder();
+        for (const std::string& sink : {"sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
+                                           ",audio-port=" + std::to_string(FreeUdpPort()) +
+                                           ",anc-port=" + std::to_string(FreeUdpPort()) + ",sdp=" + folder,
+                                       "sink=file,file=" + folder + "/out.mkv"}) {
+            SCOPED_TRACE(sink);
+            OpenedGst opened = OpenWith(std::string(preset) + "," + sink);
+            ASSERT_EQ(opened.openResult, S_OK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            const Statistics stats = opened.control.Stats();
+            EXPECT_GT(stats.framesBeforeFirst, 0u);
+            EXPECT_EQ(stats.busErrors, 0u);
+            EXPECT_EQ(stats.busWarnings, 0u);
+        }
+    }
+}
+
 TEST_F(GstOpenTest, FrameCallsFollowTheRulesOfEveryOutput) {
     OpenedGst opened = OpenWith(St2110Config());
     ASSERT_EQ(opened.openResult, S_OK);

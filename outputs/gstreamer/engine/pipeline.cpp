@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsrc.h>
 #include <gst/net/gstptpclock.h>
+#include <gst/audio/audio.h>
 #include <gst/video/video.h>
 
 #include <cctype>
@@ -221,10 +222,14 @@ std::string Pipeline::AddVideoBranch(const SinkPlan& plan, GstElement* mux) {
 }
 
 std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const SinkPlan& plan, GstElement* mux) {
+    // One or two channels have their usual positions; more take GStreamer's
+    // default layout for their count, or none where it has none.
     CapsPtr caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
                                      "interleaved", "rate", G_TYPE_INT, entry.audio.sampleRate, "channels",
-                                     G_TYPE_INT, entry.audio.channels, "channel-mask", GST_TYPE_BITMASK,
-                                     guint64{0}, nullptr));
+                                     G_TYPE_INT, entry.audio.channels, nullptr));
+    if (entry.audio.channels > 2)
+        gst_caps_set_simple(caps.get(), "channel-mask", GST_TYPE_BITMASK,
+                            gst_audio_channel_get_fallback_mask(entry.audio.channels), nullptr);
     if (std::string fault = MakeElement("appsrc", audioSource_, "audio"); !fault.empty()) return fault;
     g_object_set(audioSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
                  "block", FALSE, nullptr);
@@ -263,8 +268,11 @@ std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const Si
             SdpAudio sdp{plan.address, plan.audioPort, entry.audio.sampleRate, entry.audio.channels};
             return WriteSdp(plan, "audio", AudioSdp(sdp, name_ + " audio"));
         }
-        case SinkKind::kFile:
-            return LinkChain({audioSource_, queue, mux});
+        case SinkKind::kFile: {
+            GstElement* convert = nullptr;
+            if (std::string fault = MakeElement("audioconvert", convert); !fault.empty()) return fault;
+            return LinkChain({audioSource_, queue, convert, mux});
+        }
         case SinkKind::kPipeline: {
             GstElement* tail = nullptr;
             if (std::string fault = AddTail(plan.audioTail, tail); !fault.empty()) return fault;
@@ -310,6 +318,19 @@ std::string Pipeline::FirstBusError(GstClockTime timeout) {
 }
 
 std::string Pipeline::Start() {
+    // The appsrcs are live and push only once PLAYING: a sink that waited
+    // for a first buffer to preroll would wait for ever. None does.
+    GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(pipeline_.get()));
+    gst_iterator_foreach(
+        sinks,
+        [](const GValue* item, gpointer) {
+            GObject* sink = G_OBJECT(g_value_get_object(item));
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "async"))
+                g_object_set(sink, "async", FALSE, nullptr);
+        },
+        nullptr);
+    gst_iterator_free(sinks);
+
     const GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
     std::string fault;
     if (change == GST_STATE_CHANGE_FAILURE) {
