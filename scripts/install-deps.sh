@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev li
 packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
            gstreamer1.0-x gstreamer1.0-pulseaudio)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils xvfb)
+    packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils xvfb pulseaudio)
 fi
 if [[ "${1:-}" == "--windows" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src.
