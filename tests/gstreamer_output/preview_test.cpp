@@ -59,9 +59,10 @@ private:
     bool ready_ = false;
 };
 
-// One grey-level screenshot of the display's top-left corner.
-std::vector<std::uint8_t> Screenshot(const std::string& display) {
-    const std::string description = "ximagesrc display-name=" + display +
+// One grey-level screenshot of the top-left corner of the display DISPLAY
+// names (ximagesrc keeps a copy of a display-name it is given for ever).
+std::vector<std::uint8_t> Screenshot() {
+    const std::string description = std::string("ximagesrc") +
                                     " startx=0 starty=0 endx=" + std::to_string(kWidth - 1) +
                                     " endy=" + std::to_string(kHeight - 1) +
                                     " use-damage=false num-buffers=1 ! videoconvert ! video/x-raw,format=GRAY8 ! "
@@ -114,9 +115,9 @@ TEST(GstPreviewTest, TheWindowShowsTheMovingWipe) {
     {
         Feeder feeder(opened.video.Get(), 8);
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        first = EdgeOf(Screenshot(display.Name()));
+        first = EdgeOf(Screenshot());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        second = EdgeOf(Screenshot(display.Name()));
+        second = EdgeOf(Screenshot());
     }
     opened.vbi = {};
     opened.video = {};
