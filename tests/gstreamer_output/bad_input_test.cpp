@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -63,7 +64,7 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
         {"a malformed address", base + "sink=st2110,address=300.1.2.3", "'300.1.2.3' is not an IPv4 address"},
         {"an address that is a name", base + "sink=st2110,address=studio", "'studio' is not an IPv4 address"},
         {"a port out of range", base + "sink=st2110,video-port=70000", "a bad value in 'video-port=70000'"},
-        {"a port already in use", st2110 + ",source-port=" + std::to_string(taken.Port()), "cannot open"},
+        {"a port already in use", st2110 + ",source-port=" + std::to_string(taken.Port()), "Address already in use"},
         {"a plugin that is not installed", base + "sink=preview,video-sink=nosuchvideosink",
          "the GStreamer element 'nosuchvideosink' is not installed"},
         {"a pipeline tail that does not parse",
@@ -85,6 +86,7 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
         EXPECT_FALSE(opened.video);
         EXPECT_NE(said.find("kestrum gstreamer output 0: cannot open: "), std::string::npos) << said;
         EXPECT_NE(said.find(row.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
         EXPECT_LT(took, std::chrono::seconds(20 * KESTRUM_TEST_SLOWDOWN)) << "never a hang";
     }
     SetConfigurationText(std::nullopt);

@@ -58,6 +58,7 @@ std::string OutputCore::Open() {
     if (!event_) return "cannot create the frame event";
     if (std::string fault = pipeline_.Start(); !fault.empty()) return fault;
     ticker_ = std::thread([this] { TickLoop(); });
+    started_ = true;
     return {};
 }
 
@@ -70,6 +71,7 @@ void OutputCore::Close() {
     }
     if (ticker_.joinable()) ticker_.join();
     pipeline_.Stop();
+    if (!started_) return;  // Open has said why it failed; the bus holds only the echoes of that
     {
         std::lock_guard lock(stateMutex_);
         std::uint64_t errors = 0;

@@ -121,6 +121,7 @@ private:
 
     std::atomic<bool> stopping_{false};
     std::atomic<bool> released_{false};
+    bool started_ = false;  // Open succeeded: Close reports
     std::mutex clockIdMutex_;
     GstClockID clockId_ = nullptr;
     std::thread ticker_;

@@ -42,6 +42,14 @@ std::string FileNameSafe(const std::string& text) {
     return out;
 }
 
+// Reports are one line: line ends inside become spaces, trailing ones go.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 std::string WriteTextFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return "cannot write '" + path + "'";
@@ -311,10 +319,17 @@ std::string Pipeline::FirstBusError(GstClockTime timeout) {
     MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), timeout, GST_MESSAGE_ERROR));
     if (!message) return {};
     GError* raw = nullptr;
-    gst_message_parse_error(message.get(), &raw, nullptr);
+    gchar* rawDebug = nullptr;
+    gst_message_parse_error(message.get(), &raw, &rawDebug);
     ErrorPtr error(raw);
+    CharPtr debug(rawDebug);
     CharPtr source(gst_object_get_name(GST_MESSAGE_SRC(message.get())));
-    return std::string(source ? source.get() : "?") + ": " + (error ? error->message : "an error");
+    // The element's own detail (e.g. why a socket could not be bound) is the
+    // last line of the debug text.
+    std::string detail = debug ? debug.get() : "";
+    if (auto lastLine = detail.find_last_of('\n'); lastLine != std::string::npos) detail.erase(0, lastLine + 1);
+    return OneLine(std::string(source ? source.get() : "?") + ": " + (error ? error->message : "an error") +
+                   (detail.empty() ? "" : " (" + detail + ")"));
 }
 
 std::string Pipeline::Start() {
