@@ -140,7 +140,7 @@ void OutputCore::PushFrame(std::uint64_t position) {
     BufferPtr video;
     bool pictures[2] = {};
     std::vector<std::uint8_t> audio;
-    std::vector<AncOnLine> anc[2];
+    std::vector<gst_rtp::AncPacketOnWire> anc[2];
     {
         std::lock_guard lock(stateMutex_);
         queue_.DiscardBefore(position);
@@ -197,15 +197,23 @@ void OutputCore::PushFrame(std::uint64_t position) {
     }
 }
 
-void OutputCore::PushAnc(std::vector<AncOnLine> (&anc)[2], GstClockTime pts, GstClockTime duration) {
-    // Both fields carry the frame's RTP timestamp, that of its video.
+void OutputCore::PushAnc(std::vector<gst_rtp::AncPacketOnWire> (&anc)[2], GstClockTime pts,
+                         GstClockTime duration) {
+    // Both fields carry the frame's RTP timestamp, that of its video; each
+    // packet is the last of its field, so the marker is set.
     const auto timestamp = static_cast<std::uint32_t>(gst_util_uint64_scale(pts, 90000, GST_SECOND));
     const bool progressive = !pipeline_.Video().interlaced;
     for (std::int32_t field = 0; field < 2; ++field) {
         if (anc[field].empty()) continue;
-        const AncField bits = progressive ? AncField::kProgressive : (field == 0 ? AncField::kFirst : AncField::kSecond);
+        const gst_rtp::AncFieldBits bits = progressive ? gst_rtp::AncFieldBits::Progressive
+                                           : field == 0 ? gst_rtp::AncFieldBits::FirstField
+                                                        : gst_rtp::AncFieldBits::SecondField;
+        const std::uint32_t sequence = ancSequence_++;
+        const gst_rtp::RtpHeaderFields header{static_cast<std::uint16_t>(sequence & 0xFFFF), timestamp, ancSsrc_,
+                                              100, true};
         const std::vector<std::uint8_t> packet =
-            BuildAncRtpPacket({ancSequence_++, timestamp, ancSsrc_, 100}, bits, anc[field]);
+            gst_rtp::BuildAncRtpPacket(header, static_cast<std::uint16_t>(sequence >> 16), bits, anc[field]);
+        if (packet.empty()) continue;  // nothing the wire format can carry
         BufferPtr buffer(gst_buffer_new_memdup(packet.data(), packet.size()));
         GST_BUFFER_PTS(buffer.get()) = pts;
         GST_BUFFER_DURATION(buffer.get()) = duration;
@@ -303,7 +311,7 @@ HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std:
     if (total == 0) return S_OK;
     if (format == kVbiFormat8Bit) outputs::CompleteEightBitPacket(words, total);
     const std::int32_t slot = outputs::IsProgressive(entry_.video) ? 0 : field;
-    AncOnLine packet;
+    gst_rtp::AncPacketOnWire packet;
     packet.lineNumber = static_cast<std::uint16_t>(FirstVbiLine(entry_.video, slot) + line);
     packet.words.assign(words.words.begin() + outputs::kAncDidWord, words.words.begin() + std::ptrdiff_t(total));
     filling_.anc[slot].push_back(std::move(packet));

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "outputs/gstreamer/config/sink_plan.h"
-#include "outputs/gstreamer/engine/anc_rtp.h"
+#include "outputs/gstreamer/rtp/anc_rtp.h"
 #include "outputs/gstreamer/engine/gst_ptr.h"
 #include "outputs/gstreamer/engine/pipeline.h"
 #include "outputs/gstreamer/gst_device.h"
@@ -36,7 +36,7 @@ struct GstFrame {
     BufferPtr video;             // the packed picture, fields woven
     bool pictures[2] = {};       // progressive: [0]; interlaced: field f
     std::vector<std::uint8_t> audio;
-    std::vector<AncOnLine> anc[2];  // packets read off the VBI lines, by field
+    std::vector<gst_rtp::AncPacketOnWire> anc[2];  // packets read off the VBI lines, by field
 
     void Clear(std::uint64_t newPosition) {
         position = newPosition;
@@ -92,7 +92,7 @@ private:
     void TickLoop();
     void Tick();
     void PushFrame(std::uint64_t position);
-    void PushAnc(std::vector<AncOnLine> (&anc)[2], GstClockTime pts, GstClockTime duration);
+    void PushAnc(std::vector<gst_rtp::AncPacketOnWire> (&anc)[2], GstClockTime pts, GstClockTime duration);
     GstClockTime TimeOfFrame(std::uint64_t frameNumber) const;
     std::uint64_t SampleFramesOf(std::uint64_t frameNumber) const;
     void PrintSummary() const;

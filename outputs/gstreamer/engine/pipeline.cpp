@@ -1,5 +1,6 @@
 #include "outputs/gstreamer/engine/pipeline.h"
 
+#include <gio/gio.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/net/gstptpclock.h>
 #include <gst/audio/audio.h>
@@ -10,7 +11,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "outputs/gstreamer/engine/sdp_text.h"
+#include "outputs/gstreamer/rtp/sdp.h"
 #include "outputs/common/format/format_math.h"
 
 namespace kestrum::gst_output {
@@ -19,9 +20,9 @@ namespace {
 constexpr GstClockTime kStartTimeout = 5 * GST_SECOND;
 constexpr GstClockTime kEndTimeout = 3 * GST_SECOND;
 constexpr std::uint32_t kPoolMinBuffers = 4;
-constexpr std::uint32_t kVideoPayloadType = 96;
-constexpr std::uint32_t kAudioPayloadType = 97;
-constexpr std::uint32_t kAncPayloadType = 100;
+constexpr std::uint8_t kVideoPayloadType = 96;
+constexpr std::uint8_t kAudioPayloadType = 97;
+constexpr std::uint8_t kAncPayloadType = 100;
 constexpr guint64 kPulseBufferTimeUs = 400000;  // shorter buffers gapped under load
 constexpr gint64 kAudioPacketNs = 125000;      // 125 us: 16 channels fit a 1500-byte packet
 
@@ -40,6 +41,38 @@ std::string FileNameSafe(const std::string& text) {
     std::string out;
     for (char c : text) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '-';
     return out;
+}
+
+// The local address packets to `destination` leave from (no packet is
+// sent: a UDP socket is only connected); 127.0.0.1 when it cannot be told.
+std::string SourceAddressFor(const std::string& destination, std::uint16_t port) {
+    std::string source = "127.0.0.1";
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
+    GSocketAddress* target = g_inet_socket_address_new_from_string(destination.c_str(), port);
+    if (socket && target && g_socket_connect(socket, target, nullptr, nullptr)) {
+        if (GSocketAddress* local = g_socket_get_local_address(socket, nullptr)) {
+            gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(local)));
+            source = text;
+            g_free(text);
+            g_object_unref(local);
+        }
+    }
+    if (target) g_object_unref(target);
+    if (socket) g_object_unref(socket);
+    return source;
+}
+
+gst_rtp::SdpStream StreamOf(gst_rtp::SdpEssence essence, const SinkPlan& plan, std::uint16_t port,
+                            std::uint8_t payloadType, const std::string& sessionName) {
+    gst_rtp::SdpStream stream;
+    stream.essence = essence;
+    stream.sessionName = sessionName;
+    stream.sessionId = static_cast<std::uint64_t>(g_get_real_time() / 1000000);
+    stream.sourceAddress = SourceAddressFor(plan.address, port);
+    stream.destinationAddress = plan.address;
+    stream.port = port;
+    stream.payloadType = payloadType;
+    return stream;
 }
 
 // Reports are one line: line ends inside become spaces, trailing ones go.
@@ -198,7 +231,7 @@ std::string Pipeline::AddVideoBranch(const SinkPlan& plan, GstElement* mux) {
             GstElement* sink = nullptr;
             if (std::string fault = MakeElement("rtpvrawpay", pay); !fault.empty()) return fault;
             if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
-            g_object_set(pay, "mtu", plan.mtu, "pt", kVideoPayloadType, nullptr);
+            g_object_set(pay, "mtu", plan.mtu, "pt", guint{kVideoPayloadType}, nullptr);
             g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.videoPort}, "sync", TRUE, "async",
                          FALSE, nullptr);
             if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort}, nullptr);
@@ -206,9 +239,15 @@ std::string Pipeline::AddVideoBranch(const SinkPlan& plan, GstElement* mux) {
             // ancillary stream can carry the same timestamp.
             g_object_set(pay, "timestamp-offset", guint{0}, nullptr);
             if (std::string fault = LinkChain({videoSource_, queue, pay, sink}); !fault.empty()) return fault;
-            SdpVideo sdp{plan.address,         plan.videoPort, video_.width, video_.height, video_.rateNumerator,
-                         video_.rateDenominator, video_.layout == PackedLayout::kUyvp ? 10 : 8, video_.interlaced};
-            return WriteSdp(plan, "video", VideoSdp(sdp, name_ + " video"));
+            gst_rtp::SdpStream sdp = StreamOf(gst_rtp::SdpEssence::Video, plan, plan.videoPort, kVideoPayloadType,
+                                              name_ + " video");
+            sdp.width = static_cast<std::uint32_t>(video_.width);
+            sdp.height = static_cast<std::uint32_t>(video_.height);
+            sdp.rateNumerator = static_cast<std::uint32_t>(video_.rateNumerator);
+            sdp.rateDenominator = static_cast<std::uint32_t>(video_.rateDenominator);
+            sdp.depth = video_.layout == PackedLayout::kUyvp ? 10 : 8;
+            sdp.interlaced = video_.interlaced;
+            return WriteSdp(plan, "video", gst_rtp::SdpText(sdp));
         }
         case SinkKind::kFile: {
             // Matroska takes raw video as 8-bit UYVY only.
@@ -266,15 +305,17 @@ std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const Si
             if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
             CapsPtr s24(gst_caps_from_string("audio/x-raw,format=S24BE"));
             g_object_set(filter, "caps", s24.get(), nullptr);
-            g_object_set(pay, "mtu", plan.mtu, "pt", kAudioPayloadType, "min-ptime", kAudioPacketNs, "max-ptime",
+            g_object_set(pay, "mtu", plan.mtu, "pt", guint{kAudioPayloadType}, "min-ptime", kAudioPacketNs, "max-ptime",
                          kAudioPacketNs, nullptr);
             g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.audioPort}, "sync", TRUE, "async",
                          FALSE, nullptr);
             if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 2, nullptr);
             if (std::string fault = LinkChain({audioSource_, queue, convert, filter, pay, sink}); !fault.empty())
                 return fault;
-            SdpAudio sdp{plan.address, plan.audioPort, entry.audio.sampleRate, entry.audio.channels};
-            return WriteSdp(plan, "audio", AudioSdp(sdp, name_ + " audio"));
+            gst_rtp::SdpStream sdp = StreamOf(gst_rtp::SdpEssence::Audio, plan, plan.audioPort, kAudioPayloadType,
+                                              name_ + " audio");
+            sdp.channels = static_cast<std::uint32_t>(entry.audio.channels);
+            return WriteSdp(plan, "audio", gst_rtp::SdpText(sdp));
         }
         case SinkKind::kFile: {
             GstElement* convert = nullptr;
@@ -302,8 +343,10 @@ std::string Pipeline::AddAncBranch(const SinkPlan& plan) {
                  nullptr);
     if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 4, nullptr);
     if (std::string fault = LinkChain({ancSource_, sink}); !fault.empty()) return fault;
-    SdpAnc sdp{plan.address, plan.ancPort, kAncPayloadType};
-    return WriteSdp(plan, "anc", AncSdp(sdp, name_ + " ancillary data"));
+    gst_rtp::SdpStream sdp =
+        StreamOf(gst_rtp::SdpEssence::Ancillary, plan, plan.ancPort, kAncPayloadType, name_ + " ancillary data");
+    sdp.didSdid.push_back({0x41, 0x07});  // the SCTE 104 keep-alive
+    return WriteSdp(plan, "anc", gst_rtp::SdpText(sdp));
 }
 
 std::string Pipeline::WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text) {
