@@ -71,7 +71,8 @@ TEST(GstAncStreamTest, KeepAlivesComeBackWordForWord) {
     for (const std::int32_t vbiFormat : {kVbiFormat10Bit, kVbiFormat8Bit}) {
         SCOPED_TRACE(vbiFormat == kVbiFormat10Bit ? "10-bit VBI line" : "8-bit VBI line");
         ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
-        const std::string folder = ScratchFolder();
+        const TempDir scratch;
+        const std::string folder = scratch.Path();
         const std::uint16_t ancPort = FreeUdpPort();
         std::string description = "udpsrc address=127.0.0.1 port=" + std::to_string(ancPort) +
                                   " caps=application/x-rtp ! appsink name=out sync=false max-buffers=1000";

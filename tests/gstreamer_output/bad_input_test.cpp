@@ -48,7 +48,8 @@ std::string WriteFile(const std::string& folder, const std::string& name, const 
 }
 
 TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
-    const std::string folder = ScratchFolder();
+    const TempDir scratch;
+    const std::string folder = scratch.Path();
     const BoundPort taken;
     const std::string base = "720p50,size=64x8,channels=2,sdp=" + folder + ",";
     const std::string st2110 = base + "sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +

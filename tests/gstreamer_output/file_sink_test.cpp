@@ -24,7 +24,8 @@ std::string Md5(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(GstFileSinkTest, TheFileHoldsTheWipeAndTheSound) {
-    const std::string folder = ScratchFolder();
+    const TempDir scratch;
+    const std::string folder = scratch.Path();
     const std::string file = folder + "/wipe.mkv";
     OpenedGst opened = OpenWith("720p50,size=64x8,channels=2,sink=file,file=" + file + ":File");
     ASSERT_EQ(opened.openResult, S_OK);

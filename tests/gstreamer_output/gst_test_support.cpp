@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
 namespace kestrum::gst_output::test {
 
@@ -40,12 +39,6 @@ std::uint16_t FreeUdpPort() {
         if (port % 2 == 0 && port < 65000) return port;
     }
     return 0;
-}
-
-std::string ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrum-gst-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
 }
 
 std::vector<std::uint8_t> WipeUyvy(std::int32_t width, std::int32_t lines, std::int32_t position) {

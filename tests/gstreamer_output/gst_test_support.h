@@ -11,11 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "gstreamer/support/child_process.h"
 #include "outputs/gstreamer/gst_device.h"
 #include "platform/com/com_ptr.h"
 #include "playout/output_library.h"
 
 namespace kestrum::gst_output::test {
+
+using test_gst::TempDir;  // a scratch folder, removed with everything in it
 
 struct OpenedGst {
     HRESULT openResult = E_FAIL;
@@ -31,9 +34,6 @@ OpenedGst OpenWith(const std::string& configuration);
 // A UDP port nobody on 127.0.0.1 uses right now (even, so that +1 is free too
 // for RTCP-minded receivers).
 std::uint16_t FreeUdpPort();
-
-// A new empty folder under the system's temporary folder.
-std::string ScratchFolder();
 
 // The 8-bit picture (format 2, Cb/Cr then Y) with the wipe at `position`:
 // black before it, white from it.

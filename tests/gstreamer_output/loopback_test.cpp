@@ -77,13 +77,14 @@ class GstLoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
-        folder_ = ScratchFolder();
-        ASSERT_FALSE(folder_.empty());
+        ASSERT_TRUE(scratch_.Valid());
+        folder_ = scratch_.Path();
         videoPort_ = FreeUdpPort();
         audioPort_ = FreeUdpPort();
     }
     void TearDown() override { SetConfigurationText(std::nullopt); }
 
+    TempDir scratch_;
     std::string folder_;
     std::uint16_t videoPort_ = 0;
     std::uint16_t audioPort_ = 0;

@@ -11,11 +11,11 @@
 namespace kestrum::gst_output::test {
 namespace {
 
-std::string St2110Config() {
+std::string St2110Config(const TempDir& folder) {
     return "720p50,size=64x8,channels=2,sink=st2110,address=127.0.0.1,video-port=" +
            std::to_string(FreeUdpPort()) + ",audio-port=" + std::to_string(FreeUdpPort()) +
            ",anc-port=" + std::to_string(FreeUdpPort()) +
-           ",sdp=" + ScratchFolder() + ":Test|st2110";
+           ",sdp=" + folder.Path() + ":Test|st2110";
 }
 
 std::uint64_t Pushed(const Statistics& s) { return s.framesPlayed + s.framesMissing + s.framesBeforeFirst; }
@@ -23,10 +23,11 @@ std::uint64_t Pushed(const Statistics& s) { return s.framesPlayed + s.framesMiss
 class GstOpenTest : public ::testing::Test {
 protected:
     void TearDown() override { SetConfigurationText(std::nullopt); }
+    TempDir folder_;
 };
 
 TEST_F(GstOpenTest, TheTimeLineFollowsThePositionAndSignalsTheFrameEvent) {
-    OpenedGst opened = OpenWith(St2110Config());
+    OpenedGst opened = OpenWith(St2110Config(folder_));
     ASSERT_EQ(opened.openResult, S_OK);
     ASSERT_TRUE(opened.video);
     ComPtr<IOutputEvents> events;
@@ -63,7 +64,7 @@ TEST_F(GstOpenTest, TheTimeLineFollowsThePositionAndSignalsTheFrameEvent) {
 }
 
 TEST_F(GstOpenTest, CommittedFramesArePlayedAndGapsCountedMissing) {
-    OpenedGst opened = OpenWith(St2110Config());
+    OpenedGst opened = OpenWith(St2110Config(folder_));
     ASSERT_EQ(opened.openResult, S_OK);
     Feeder feeder(opened.video.Get(), 10, [](std::uint64_t position) { return position % 10 == 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -88,7 +89,8 @@ TEST_F(GstOpenTest, CommittedFramesArePlayedAndGapsCountedMissing) {
 TEST_F(GstOpenTest, PresetFormatsNegotiateWithTheirSinks) {
     for (const char* preset : {"1080i50", "525i59.94", "720p59.94,pixels=8"}) {
         SCOPED_TRACE(preset);
-        const std::string folder = ScratchFolder();
+        const TempDir scratch;
+        const std::string folder = scratch.Path();
         for (const std::string& sink : {"sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
                                            ",audio-port=" + std::to_string(FreeUdpPort()) +
                                            ",anc-port=" + std::to_string(FreeUdpPort()) + ",sdp=" + folder,
@@ -106,7 +108,7 @@ TEST_F(GstOpenTest, PresetFormatsNegotiateWithTheirSinks) {
 }
 
 TEST_F(GstOpenTest, FrameCallsFollowTheRulesOfEveryOutput) {
-    OpenedGst opened = OpenWith(St2110Config());
+    OpenedGst opened = OpenWith(St2110Config(folder_));
     ASSERT_EQ(opened.openResult, S_OK);
     IVideoOutput* out = opened.video.Get();
     std::uint64_t position = 0;

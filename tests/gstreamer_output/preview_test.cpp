@@ -1,12 +1,9 @@
-// The preview on a virtual X display: Xvfb is started and stopped by process
-// id, the output's window is captured with GStreamer's ximagesrc, and the
+// The preview on a virtual X display (Xvfb, started and stopped by process
+// id), the output's window is captured with GStreamer's ximagesrc, and the
 // picture on screen must be the wipe, moving.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,50 +11,13 @@
 #include <thread>
 
 #include "gst_test_support.h"
+#include "gstreamer/support/headless_session.h"
 
 namespace kestrum::gst_output::test {
 namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 32;
-
-// Xvfb on a display of its own, ended by its process id.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        for (int number = 90 + static_cast<int>(getpid() % 50); number < 200 && pid_ <= 0; ++number) {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            name_ = ":" + std::to_string(number);
-            pid_ = fork();
-            if (pid_ == 0) {
-                execlp("Xvfb", "Xvfb", name_.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-        }
-        // Ready once its socket is there.
-        const std::string socket = "/tmp/.X11-unix/X" + name_.substr(1);
-        for (int wait = 0; wait < 100 && access(socket.c_str(), F_OK) != 0; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ready_ = pid_ > 0 && access(socket.c_str(), F_OK) == 0;
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    bool Ready() const { return ready_; }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-    bool ready_ = false;
-};
 
 // One grey-level screenshot of the top-left corner of the display DISPLAY
 // names (ximagesrc keeps a copy of a display-name it is given for ever).
@@ -103,9 +63,10 @@ int EdgeOf(const std::vector<std::uint8_t>& grey) {
 TEST(GstPreviewTest, TheWindowShowsTheMovingWipe) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Ready());
-    setenv("DISPLAY", display.Name().c_str(), 1);
+    std::string error;
+    const auto display = test_gst::VirtualDisplay::Start(error);
+    ASSERT_TRUE(display) << error;
+    setenv("DISPLAY", display->Name().c_str(), 1);
 
     OpenedGst opened = OpenWith("720p50,size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
                                 ",pixels=8,sink=preview,video-sink=ximagesink,audio-sink=fakesink:Preview");
