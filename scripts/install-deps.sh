@@ -7,19 +7,19 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+# The GStreamer output library: the engine, its RTP payloaders, UDP, Matroska,
+# the X window and PulseAudio sinks.
+packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+           gstreamer1.0-x gstreamer1.0-pulseaudio)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
+    # Loopback receivers, senders, a private X display and sound server for
+    # the GStreamer output's end-to-end tests.
+    packages+=(gstreamer1.0-tools xvfb pulseaudio pulseaudio-utils)
 fi
 if [[ "${1:-}" == "--windows" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src.
     packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64)
-fi
-
-if [[ "${1:-}" == "--test" ]]; then
-    # Loopback receivers, senders, a private X display and sound server for
-    # the network and desktop outputs' end-to-end tests.
-    packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base
-               gstreamer1.0-plugins-good gstreamer1.0-pulseaudio xvfb pulseaudio pulseaudio-utils)
 fi
 
 missing=()

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outputs/common/config/output_entry.h"
 #include "outputs/virtual/virtual_export.h"
 #include "playout/output_library.h"
 
@@ -26,21 +27,9 @@ namespace kestrum::virtual_output {
 
 // ---- List entries -----------------------------------------------------------
 
-// One entry of the output list, as raw as the records the list hands out: a
-// test may put any value here, malformed ones included.
-struct OutputEntry {
-    OutputInfo info{};    // GetInfo copies it byte for byte (state, kind, texts)
-    VideoFormat video{};  // GetVideoFormat copies it
-    AudioFormat audio{};  // GetAudioFormat copies it
-    bool offers16Bit = true;  // QueryPixelFormat answers 9 and format 9 is taken
-    bool hasVbi = true;       // the output offers IVbiOutput
-    // GetVbiFormat writes this width; empty: it leaves the caller's width.
-    std::optional<std::int32_t> vbiWidth;
-    std::int32_t vbiLinesField1 = 20;  // first count of GetVbiFormat (field 0)
-    std::int32_t vbiLinesField2 = 20;  // second count (field 1)
-    std::int32_t vbiTenBit = 1;        // 10-bit flag of GetVbiFormat; 0: format 2 lines refused
-    bool offersFrameEvent = true;      // GetFrameEventName names an event for this entry
-};
+// One entry of the output list (outputs/common/config/output_entry.h); the
+// virtual output adds no items of its own to the syntax.
+using outputs::OutputEntry;
 
 // Sets a text of an OutputInfo from UTF-8, cut to fit its room with a
 // terminating zero.
@@ -60,25 +49,9 @@ KESTRUM_VIRTUAL_API std::vector<OutputEntry> DefaultEntries();
 // ---- Configuration ------------------------------------------------------------
 // The syntax is described in outputs/virtual/README.md.
 
-// Options that apply to the library as a whole ("@name" items).
-struct GlobalOptions {
-    std::optional<bool> quiet;
-    std::optional<std::string> captureDirectory;
-    std::optional<std::uint32_t> captureFrames;
-    std::optional<std::uint32_t> queueDepth;
-};
-
-struct ConfigIssue {
-    std::size_t entryNumber = 0;  // 1 for the first entry of the text
-    std::string entryText;
-    std::string message;
-};
-
-struct ParsedConfig {
-    std::vector<OutputEntry> entries;  // the good entries, in order
-    GlobalOptions options;
-    std::vector<ConfigIssue> issues;   // one for each entry left out
-};
+using outputs::ConfigIssue;
+using outputs::GlobalOptions;
+using outputs::ParsedConfig;
 
 // Parses configuration text; never fails as a whole: bad entries are left
 // out and described in `issues`. Reports nothing.

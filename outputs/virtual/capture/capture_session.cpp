@@ -9,9 +9,15 @@
 #include <utility>
 
 #include "outputs/virtual/clock/frame_period.h"
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/format/format_math.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::FirstField;
+using outputs::IsProgressive;
+using outputs::LinesPerPicture;
+using outputs::SampleFramesPerFrame;
+
 namespace {
 
 // Buffers kept for the put calls to copy into, of each kind. The writer hands

@@ -1,14 +1,8 @@
 // Finds, checks and decodes the keep-alive packet at the start of a VBI line.
 //
-// SMPTE ST 291 packet: ancillary data flag 000 3FF 3FF, DID, SDID, data count,
-// the user data words, checksum. Every word from the DID through the last user
-// word carries its byte in bits 7..0, even parity of those bits in bit 8 and
-// the inverse of bit 8 in bit 9. The checksum is the sum of those words, low 9
-// bits, with bit 9 the inverse of bit 8.
-//
-// The 8-bit form (format 0) carries bytes with 0x00 in the checksum place; as
-// an output would before transmission, it is completed first (parity bits
-// added, checksum computed) and then read like the 10-bit form.
+// The packet's words are read as outputs/common/anc/anc_packet.h describes;
+// the 8-bit form is completed first, as the output sends it, and then read
+// like the 10-bit form.
 //
 // SMPTE ST 2010 / SCTE 104 payload: user word 0 is the payload descriptor; the
 // message follows, big-endian: opID (2), messageSize (2), result (2),
@@ -29,8 +23,5 @@ namespace kestrum::virtual_output {
 // anc_line_words.h). Position is left 0.
 std::optional<AncPacketRecord> DecodeVbiLine(const std::uint8_t* data, std::size_t sizeBytes, std::int32_t vbiFormat,
                                              bool hd, std::int32_t field, std::int32_t line);
-
-// The 10-bit word for a byte: parity in bit 8, its inverse in bit 9.
-std::uint16_t AncWordOf(std::uint8_t byte);
 
 }  // namespace kestrum::virtual_output

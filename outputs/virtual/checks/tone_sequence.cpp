@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/format/format_math.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::TonePeriod;
 
 ToneSequence::ToneSequence(std::int32_t sampleRate, double sampleFramesPerFrame)
     : period_(TonePeriod(sampleRate) <= ToneTable::kMaxPeriod ? TonePeriod(sampleRate) : 0),

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/format/format_math.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::BytesPerPixel;
+
 namespace {
 
 // Levels of the wipe (ITU-R BT.601/709 video levels).

@@ -1,7 +1,7 @@
 #include "outputs/virtual/com/class_factory.h"
 
+#include "outputs/common/com/ref_count.h"
 #include "outputs/virtual/com/output_list.h"
-#include "outputs/virtual/com/ref_count.h"
 #include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/registry.h"
 #include "outputs/virtual/virtual_device.h"

@@ -8,11 +8,14 @@
 #include <mutex>
 #include <vector>
 
-#include "outputs/virtual/com/ref_count.h"
+#include "outputs/common/com/ref_count.h"
 #include "outputs/virtual/device/output_core.h"
 #include "playout/output_library.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::Guarded;
+using outputs::RefCounted;
 
 class OutputListObject final : public RefCounted<OutputListObject, IOutputList, IOutputEvents> {
 public:

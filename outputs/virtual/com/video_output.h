@@ -5,11 +5,14 @@
 
 #include <memory>
 
-#include "outputs/virtual/com/ref_count.h"
+#include "outputs/common/com/ref_count.h"
 #include "outputs/virtual/device/output_core.h"
 #include "playout/output_library.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::Guarded;
+using outputs::RefCounted;
 
 class VideoOutputObject final : public RefCounted<VideoOutputObject, IVideoOutput, IVbiOutput> {
 public:

@@ -6,6 +6,9 @@
 
 namespace kestrum::virtual_output {
 
+// The primary name of every preset, so of an entry that names none.
+inline constexpr std::string_view kProductName = "Virtual output";
+
 struct ConfigSnapshot {
     std::vector<OutputEntry> entries;  // the default list when nothing describes an output
     GlobalOptions options;

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "outputs/common/format/format_math.h"
+#include "outputs/common/queue/put_rules.h"
 #include "outputs/virtual/checks/anc_decoder.h"
 #include "outputs/virtual/checks/wipe_reading.h"
 #include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/output_core.h"
-#include "outputs/virtual/format/format_math.h"
 #include "platform/kernel/clock.h"
 
 namespace kestrum::virtual_output {
-namespace {
 
-// A slice longer than this many seconds of audio is refused.
-constexpr std::int64_t kMaxSliceSeconds = 2;
-
-}  // namespace
+using outputs::Admission;
+using outputs::IsHd;
+using outputs::LinesPerPicture;
+using outputs::SampleFrameBytes;
 
 HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
     const std::int64_t startNs = MonotonicNowNs();
@@ -70,14 +70,7 @@ HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t reserved) {
 
 HRESULT OutputCore::CheckPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
                                  std::int32_t format, bool fieldCall, std::int32_t field) const {
-    if (!frameOpen_) return E_UNEXPECTED;
-    if (fieldCall == IsProgressive(entry_.video)) return E_INVALIDARG;  // frames for progressive, fields else
-    if (fieldCall && field != 0 && field != 1) return E_INVALIDARG;
-    if (format != kVideoFormat8Bit422 && !(format == kVideoFormat16Bit && entry_.offers16Bit)) return E_INVALIDARG;
-    if (pitch != PitchBytes(entry_.video, format)) return E_INVALIDARG;
-    if (size != PictureBytes(entry_.video, format)) return E_INVALIDARG;
-    if (!data && size > 0) return E_POINTER;
-    return S_OK;
+    return outputs::CheckPicture(entry_, frameOpen_, data, size, pitch, format, fieldCall, field);
 }
 
 void OutputCore::TakePicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
@@ -121,19 +114,7 @@ HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, s
 }
 
 HRESULT OutputCore::CheckAudio(const std::uint8_t* data, std::int32_t size, std::uint32_t channelMask) const {
-    if (!frameOpen_) return E_UNEXPECTED;
-    const std::int32_t channels = entry_.audio.channels;
-    if (size < 0) return E_INVALIDARG;
-    if (size == 0) return S_OK;
-    if (channels <= 0) return E_INVALIDARG;
-    const std::int64_t frameBytes = SampleFrameBytes(channels);
-    if (size % frameBytes != 0) return E_INVALIDARG;
-    const std::uint32_t needed = ChannelMask(channels);
-    if ((channelMask & needed) != needed) return E_INVALIDARG;
-    const std::int64_t maxSampleFrames = kMaxSliceSeconds * std::max<std::int64_t>(entry_.audio.sampleRate, 48000);
-    if (size / frameBytes > maxSampleFrames) return E_INVALIDARG;
-    if (!data) return E_POINTER;
-    return S_OK;
+    return outputs::CheckAudio(entry_, frameOpen_, data, size, channelMask);
 }
 
 HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved,
@@ -154,17 +135,7 @@ HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::i
 
 HRESULT OutputCore::CheckVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format,
                                  std::int32_t line, std::int32_t field) const {
-    if (!frameOpen_) return E_UNEXPECTED;
-    if (format != kVbiFormat8Bit && !(format == kVbiFormat10Bit && entry_.vbiTenBit != 0)) return E_INVALIDARG;
-    if (field != 0 && field != 1) return E_INVALIDARG;
-    const std::int32_t lines =
-        VbiLinesOfField(entry_.video, entry_.vbiLinesField1, entry_.vbiLinesField2, field);
-    if (line < 0 || line >= lines) return E_INVALIDARG;
-    const std::int32_t vbiWidth = entry_.vbiWidth.value_or(entry_.video.width);
-    if (size <= 0 || size > MaxVbiLineBytes(vbiWidth, format)) return E_INVALIDARG;
-    if (format == kVbiFormat10Bit && size % 2 != 0) return E_INVALIDARG;
-    if (!data) return E_POINTER;
-    return S_OK;
+    return outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field);
 }
 
 HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,

@@ -6,9 +6,14 @@
 
 #include "outputs/virtual/clock/frame_period.h"
 #include "outputs/virtual/device/summary.h"
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/format/format_math.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::SampleFramesPerFrame;
+using outputs::WipeModulus;
+using outputs::WipeStepPerFrame;
+
 namespace {
 
 std::u16string EventNameFor(const OutputEntry& entry, std::int32_t listIndex, std::uint64_t serial) {

@@ -24,7 +24,8 @@
 #include "outputs/virtual/clock/real_clock.h"
 #include "outputs/virtual/clock/tick_target.h"
 #include "outputs/virtual/device/record_log.h"
-#include "outputs/virtual/queue/frame_queue.h"
+#include "outputs/common/queue/frame_queue.h"
+#include "outputs/virtual/queue/queued_frame.h"
 #include "outputs/virtual/virtual_device.h"
 #include "platform/kernel/event.h"
 
@@ -144,7 +145,7 @@ private:
     mutable std::mutex stateMutex_;
     std::uint64_t position_;
     bool released_ = false;
-    FrameQueue queue_;
+    outputs::FrameQueue<QueuedFrame> queue_;
     Statistics stats_;
     WipeSequence wipeSequence_;
     ToneSequence toneSequence_;

@@ -5,10 +5,15 @@
 #include <utility>
 
 #include "outputs/virtual/device/output_core.h"
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/format/format_math.h"
 #include "platform/kernel/clock.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::FirstField;
+using outputs::IsProgressive;
+
+using outputs::SampleCountFits;
 
 void OutputCore::Tick() {
     std::lock_guard lock(stateMutex_);

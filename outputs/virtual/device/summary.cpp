@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
-#include "outputs/virtual/config/presets.h"
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/config/presets.h"
+#include "outputs/common/format/format_math.h"
 
 namespace kestrum::virtual_output {
+
+using outputs::FormatLabel;
+using outputs::IsProgressive;
+
 namespace {
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }

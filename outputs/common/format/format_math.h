@@ -8,7 +8,7 @@
 
 #include "playout/output_library.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 
 // Both markers below 0.001 (strictly; NaN is not below) mean progressive.
 bool IsProgressive(const VideoFormat& video);
@@ -54,4 +54,4 @@ std::int32_t VbiLinesOfField(const VideoFormat& video, std::int32_t field1Lines,
 // Largest VBI line in bytes: 2 x width for format 0, 4 x width for format 2.
 std::int64_t MaxVbiLineBytes(std::int32_t vbiWidth, std::int32_t vbiFormat);
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

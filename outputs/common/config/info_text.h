@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 
 // Writes `utf8` into `room` units as UTF-16, cut at a whole character so that
 // a terminating zero fits; the rest of the room is zeroed. Bytes that are not
 // UTF-8 become U+FFFD.
 void WriteUtf16Text(std::string_view utf8, char16_t* room, std::size_t roomUnits);
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

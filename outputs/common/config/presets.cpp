@@ -1,12 +1,12 @@
-#include "outputs/virtual/config/presets.h"
+#include "outputs/common/config/presets.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/format/format_math.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 namespace {
 
 struct PresetRow {
@@ -49,7 +49,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-OutputEntry EntryFor(const PresetRow& row) {
+OutputEntry EntryFor(const PresetRow& row, std::string_view productName) {
     OutputEntry entry;
     entry.info.state = kOutputStateUsable;
     entry.info.kind = kOutputKindVideoRenderer;
@@ -69,7 +69,7 @@ OutputEntry EntryFor(const PresetRow& row) {
     entry.vbiLinesField2 = row.vbiLines;
     entry.vbiTenBit = 1;
     entry.offersFrameEvent = true;
-    SetPrimaryName(entry.info, "Virtual output");
+    SetPrimaryName(entry.info, productName);
     SetSecondaryName(entry.info, row.name);
     return entry;
 }
@@ -93,13 +93,11 @@ std::string FormatLabel(const VideoFormat& video) {
     return text;
 }
 
-std::optional<OutputEntry> FindPreset(std::string_view name) {
+std::optional<OutputEntry> FindPreset(std::string_view name, std::string_view productName) {
     for (const auto& row : kPresets)
-        if (EqualNoCase(name, row.name)) return EntryFor(row);
+        if (EqualNoCase(name, row.name)) return EntryFor(row, productName);
     return std::nullopt;
 }
-
-std::optional<OutputEntry> Preset(std::string_view name) { return FindPreset(name); }
 
 std::vector<std::string> PresetNames() {
     std::vector<std::string> names;
@@ -107,16 +105,4 @@ std::vector<std::string> PresetNames() {
     return names;
 }
 
-std::vector<OutputEntry> DefaultEntries() {
-    std::vector<OutputEntry> entries;
-    entries.push_back(*FindPreset("1080i50"));
-    entries.push_back(*FindPreset("720p59.94"));
-    OutputEntry busy = *FindPreset("1080i50");
-    busy.info.state = 0;
-    SetPrimaryName(busy.info, "Title mixer");
-    SetSecondaryName(busy.info, "");
-    entries.push_back(busy);
-    return entries;
-}
-
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

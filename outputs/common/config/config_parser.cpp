@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "outputs/virtual/config/presets.h"
-#include "outputs/virtual/virtual_device.h"
+#include "outputs/common/config/presets.h"
+#include "outputs/common/config/output_entry.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 namespace {
 
 constexpr std::string_view kDefaultPreset = "1080i50";
@@ -91,7 +91,7 @@ struct EntryBuilder {
 
 class EntryParser {
 public:
-    EntryParser(GlobalOptions& options) : options_(options) {}
+    EntryParser(GlobalOptions& options, const ConfigRules& rules) : options_(options), rules_(rules) {}
 
     // Returns an empty string on success, else what is wrong.
     std::string Parse(std::string_view text, EntryBuilder& out) {
@@ -131,7 +131,7 @@ private:
     std::string Item(std::string_view item, bool first, EntryBuilder& out) {
         if (item.empty()) return first ? std::string{} : "an empty item";
         if (item.front() == '@') return Global(item.substr(1));
-        if (auto preset = FindPreset(item)) {
+        if (auto preset = FindPreset(item, rules_.productName)) {
             if (!first) return "the format '" + std::string(item) + "' must come first";
             out.entry = *preset;
             out.presetName = std::string(item);
@@ -144,6 +144,10 @@ private:
         const bool hasValue = ParsePair(item, '=', key, value);
         key = Trim(key);
         value = Trim(value);
+        if (IsOneOf(key, rules_.itemKeys)) {
+            out.entry.extraItems.push_back({std::string(key), std::string(value), hasValue});
+            return {};
+        }
         if (std::string problem = Option(key, value, hasValue, out); !problem.empty()) return problem;
         return {};
     }
@@ -169,6 +173,8 @@ private:
             std::uint32_t depth = 0;
             if (!ParseUnsigned(value, depth) || depth == 0 || depth > kMaxQueueDepth) return bad;
             options_.queueDepth = depth;
+        } else if (IsOneOf(key, rules_.optionKeys)) {
+            options_.extraOptions.push_back({std::string(key), std::string(value), hasValue});
         } else {
             return "an unknown option '@" + std::string(item) + "'";
         }
@@ -263,12 +269,19 @@ private:
         out.formatChanged = true;
     }
 
+    static bool IsOneOf(std::string_view key, const std::vector<std::string_view>& keys) {
+        for (std::string_view known : keys)
+            if (key == known) return true;
+        return false;
+    }
+
     GlobalOptions& options_;
+    const ConfigRules& rules_;
 };
 
 }  // namespace
 
-ParsedConfig ParseConfiguration(std::string_view text) {
+ParsedConfig ParseConfiguration(std::string_view text, const ConfigRules& rules) {
     ParsedConfig parsed;
     std::size_t entryNumber = 0;
     std::size_t lineStart = 0;
@@ -284,10 +297,10 @@ ParsedConfig ParseConfiguration(std::string_view text) {
             if (!entryText.empty()) {
                 ++entryNumber;
                 EntryBuilder builder;
-                builder.entry = *FindPreset(kDefaultPreset);
+                builder.entry = *FindPreset(kDefaultPreset, rules.productName);
                 builder.presetName = std::string(kDefaultPreset);
                 GlobalOptions options = parsed.options;
-                EntryParser parser(options);
+                EntryParser parser(options, rules);
                 if (std::string problem = parser.Parse(entryText, builder); !problem.empty()) {
                     parsed.issues.push_back({entryNumber, std::string(entryText), std::move(problem)});
                 } else {
@@ -306,4 +319,4 @@ ParsedConfig ParseConfiguration(std::string_view text) {
     return parsed;
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

@@ -1,5 +1,5 @@
-// The reference counting every component object of the library shares, and
-// the guard that keeps exceptions inside the library's boundary.
+// The reference counting every component object of an output library
+// shares, and the guard that keeps exceptions inside the library's boundary.
 #pragma once
 
 #include <atomic>
@@ -8,7 +8,7 @@
 
 #include "platform/com/com.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 
 // IUnknown for an object made with `new` that offers `Interfaces`: it starts
 // with one reference, Release returns the count left and deletes the object
@@ -56,4 +56,4 @@ HRESULT Guarded(Body&& body) noexcept {
     }
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

@@ -1,8 +1,8 @@
-#include "outputs/virtual/format/format_math.h"
+#include "outputs/common/format/format_math.h"
 
 #include <cmath>
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 
 bool IsProgressive(const VideoFormat& video) {
     return video.progressiveMarkerA < 0.001 && video.progressiveMarkerB < 0.001;
@@ -75,4 +75,4 @@ std::int64_t MaxVbiLineBytes(std::int32_t vbiWidth, std::int32_t vbiFormat) {
     }
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

@@ -1,10 +1,10 @@
-#include "outputs/virtual/config/info_text.h"
+#include "outputs/common/config/info_text.h"
 
 #include <cstdint>
 
-#include "outputs/virtual/virtual_device.h"
+#include "outputs/common/config/output_entry.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -65,4 +65,4 @@ void SetSecondaryName(OutputInfo& info, std::string_view utf8) {
     WriteUtf16Text(utf8, info.secondaryName, kOutputInfoSecondaryUnits);
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 
 // The largest packet: 255 user data words and 7 more.
 inline constexpr std::size_t kMaxAncWords = 262;
@@ -24,4 +24,4 @@ struct AncLineWords {
 
 AncLineWords ReadAncLineWords(const std::uint8_t* data, std::size_t sizeBytes, std::int32_t vbiFormat, bool hd);
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

@@ -1,8 +1,8 @@
-#include "outputs/virtual/checks/anc_line_words.h"
+#include "outputs/common/anc/anc_line_words.h"
 
 #include "playout/output_library.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::outputs {
 
 AncLineWords ReadAncLineWords(const std::uint8_t* data, std::size_t sizeBytes, std::int32_t vbiFormat, bool hd) {
     AncLineWords line;
@@ -28,4 +28,4 @@ AncLineWords ReadAncLineWords(const std::uint8_t* data, std::size_t sizeBytes, s
     return line;
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::outputs

@@ -1,0 +1,86 @@
+#include <cstdio>
+
+#include "outputs/gstreamer/com/com_objects.h"
+#include "outputs/gstreamer/config/sink_plan.h"
+#include "outputs/gstreamer/device/registry.h"
+
+namespace kestrum::gst_output {
+
+OutputListObject::OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings,
+                                   std::string settingsFault)
+    : entries_(std::move(entries)), settings_(settings), settingsFault_(std::move(settingsFault)) {}
+
+void* OutputListObject::InterfaceFor(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IOutputList) return static_cast<IOutputList*>(this);
+    if (iid == IID_IOutputEvents) return static_cast<IOutputEvents*>(this);
+    return nullptr;
+}
+
+bool OutputListObject::InRange(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < entries_.size();
+}
+
+HRESULT OutputListObject::GetCount(std::int32_t* count) {
+    if (!count) return E_POINTER;
+    *count = static_cast<std::int32_t>(entries_.size());
+    return S_OK;
+}
+
+HRESULT OutputListObject::GetInfo(std::int32_t index, OutputInfo* info) {
+    if (!info) return E_POINTER;
+    if (!InRange(index)) return E_INVALIDARG;
+    *info = entries_[static_cast<std::size_t>(index)].info;
+    return S_OK;
+}
+
+HRESULT OutputListObject::Open(std::int32_t index, std::int32_t kind, IUnknown** output) {
+    return Guarded([&]() -> HRESULT {
+        if (!output) return E_POINTER;
+        *output = nullptr;
+        if (!InRange(index)) return E_INVALIDARG;
+        const outputs::OutputEntry& entry = entries_[static_cast<std::size_t>(index)];
+        if (kind != kOutputKindVideoRenderer || entry.info.kind != kind) return E_INVALIDARG;
+        if (entry.info.state != kOutputStateUsable) return E_FAIL;
+
+        SinkPlan plan;
+        std::string fault = settingsFault_;
+        if (fault.empty()) fault = ReadSinkPlan(entry, plan);
+        if (fault.empty()) InitialiseGstreamer(fault);
+        std::shared_ptr<OutputCore> core;
+        if (fault.empty()) {
+            core = std::make_shared<OutputCore>(entry, plan, index, NextSerial(), settings_);
+            fault = core->Open();
+        }
+        if (!fault.empty()) {
+            std::fprintf(stderr, "kestrum gstreamer output %d: cannot open: %s\n", index, fault.c_str());
+            if (core) core->Close();
+            return E_FAIL;
+        }
+        RememberOutput(core);
+        {
+            std::lock_guard lock(mutex_);
+            latest_[index] = core;
+        }
+        *output = static_cast<IVideoOutput*>(new VideoOutputObject(std::move(core)));
+        return S_OK;
+    });
+}
+
+HRESULT OutputListObject::GetFrameEventName(std::int32_t index, BSTR* name) {
+    return Guarded([&]() -> HRESULT {
+        if (!name) return E_POINTER;
+        *name = nullptr;
+        if (!InRange(index)) return E_INVALIDARG;
+        if (!entries_[static_cast<std::size_t>(index)].offersFrameEvent) return E_NOTIMPL;
+        std::shared_ptr<OutputCore> core;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = latest_.find(index); found != latest_.end()) core = found->second;
+        }
+        if (!core) return E_FAIL;  // nothing opened for this entry yet
+        *name = SysAllocString(core->EventName().c_str());
+        return *name ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+}  // namespace kestrum::gst_output

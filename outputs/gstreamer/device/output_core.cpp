@@ -1,0 +1,394 @@
+#include "outputs/gstreamer/device/output_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "outputs/common/anc/anc_line_words.h"
+#include "outputs/common/anc/anc_packet.h"
+#include "outputs/common/format/format_math.h"
+#include "outputs/common/queue/put_rules.h"
+
+namespace kestrum::gst_output {
+namespace {
+
+std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string OutputName(std::int32_t listIndex, std::uint64_t serial) {
+    return "output" + std::to_string(listIndex) + "-" + std::to_string(serial);
+}
+
+// The frame line the VBI line 0 of a field is on: the first line after the
+// vertical interval's switching lines of each standard.
+std::int32_t FirstVbiLine(const VideoFormat& video, std::int32_t field) {
+    const bool progressive = outputs::IsProgressive(video);
+    if (progressive) return 7;
+    if (video.height == 486 || video.height == 480) return field == 0 ? 10 : 273;
+    if (video.height == 576) return field == 0 ? 6 : 319;
+    return field == 0 ? 7 : 569;
+}
+
+}  // namespace
+
+OutputCore::OutputCore(outputs::OutputEntry entry, SinkPlan plan, std::int32_t listIndex, std::uint64_t serial,
+                       LibrarySettings settings)
+    : entry_(std::move(entry)),
+      plan_(std::move(plan)),
+      settings_(settings),
+      name_(OutputName(listIndex, serial)),
+      eventName_(Utf16("kestrum.gstreamer.frame." + std::to_string(listIndex) + "." + std::to_string(serial))),
+      startPosition_(1000000 + 1000 * (serial % 1000)),
+      position_(startPosition_),
+      queue_(settings.queueDepth),
+      ancSsrc_(static_cast<std::uint32_t>(g_random_int())) {}
+
+OutputCore::~OutputCore() { Close(); }
+
+std::string OutputCore::Open() {
+    if (std::string fault = pipeline_.Build(entry_, plan_, settings_.clock, name_); !fault.empty()) return fault;
+    black_ = pipeline_.AcquireVideoBuffer();
+    if (!black_) return "cannot allocate a picture";
+    GstMapInfo map;
+    if (!gst_buffer_map(black_.get(), &map, GST_MAP_WRITE)) return "cannot map a picture";
+    const VideoShape& shape = pipeline_.Video();
+    FillBlack({map.data, shape.stride, shape.width, 0, 1, shape.layout}, shape.height);
+    gst_buffer_unmap(black_.get(), &map);
+
+    event_.Reset(CreateEventW(nullptr, false, false, eventName_.c_str()));
+    if (!event_) return "cannot create the frame event";
+    if (std::string fault = pipeline_.Start(); !fault.empty()) return fault;
+    ticker_ = std::thread([this] { TickLoop(); });
+    started_ = true;
+    return {};
+}
+
+void OutputCore::Close() {
+    if (released_.exchange(true)) return;
+    stopping_ = true;
+    {
+        std::lock_guard lock(clockIdMutex_);
+        if (clockId_) gst_clock_id_unschedule(clockId_);
+    }
+    if (ticker_.joinable()) ticker_.join();
+    pipeline_.Stop();
+    if (!started_) return;  // Open has said why it failed; the bus holds only the echoes of that
+    {
+        std::lock_guard lock(stateMutex_);
+        std::uint64_t errors = 0;
+        std::uint64_t warnings = 0;
+        pipeline_.DrainBus(errors, warnings);
+        stats_.busErrors += errors;
+        stats_.busWarnings += warnings;
+    }
+    if (!settings_.quiet) PrintSummary();
+}
+
+GstClockTime OutputCore::TimeOfFrame(std::uint64_t frameNumber) const {
+    const VideoShape& shape = pipeline_.Video();
+    return gst_util_uint64_scale(frameNumber, GST_SECOND * static_cast<guint64>(shape.rateDenominator),
+                                 static_cast<guint64>(shape.rateNumerator));
+}
+
+std::uint64_t OutputCore::SampleFramesOf(std::uint64_t frameNumber) const {
+    const VideoShape& shape = pipeline_.Video();
+    const auto rate = static_cast<guint64>(std::max(entry_.audio.sampleRate, 0));
+    const auto num = static_cast<guint64>(shape.rateNumerator);
+    const auto den = static_cast<guint64>(shape.rateDenominator);
+    return gst_util_uint64_scale(frameNumber + 1, rate * den, num) - gst_util_uint64_scale(frameNumber, rate * den, num);
+}
+
+void OutputCore::TickLoop() {
+    GstClock* clock = pipeline_.Clock();
+    const GstClockTime period = TimeOfFrame(1);
+    {
+        std::lock_guard lock(clockIdMutex_);
+        if (stopping_) return;
+        clockId_ = gst_clock_new_periodic_id(clock, pipeline_.BaseTime() + period, period);
+    }
+    while (!stopping_) {
+        GstClockTimeDiff jitter = 0;
+        const GstClockReturn waited = gst_clock_id_wait(clockId_, &jitter);
+        if (stopping_ || waited == GST_CLOCK_UNSCHEDULED) break;
+        if (waited == GST_CLOCK_EARLY || jitter > static_cast<GstClockTimeDiff>(period)) {
+            std::lock_guard lock(stateMutex_);
+            ++stats_.lateTicks;
+        }
+        Tick();
+    }
+    std::lock_guard lock(clockIdMutex_);
+    gst_clock_id_unref(clockId_);
+    clockId_ = nullptr;
+}
+
+void OutputCore::Tick() {
+    std::uint64_t pushPosition = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        ++position_;
+        pushPosition = position_ + plan_.lead;
+        std::uint64_t errors = 0;
+        std::uint64_t warnings = 0;
+        pipeline_.DrainBus(errors, warnings);
+        stats_.busErrors += errors;
+        stats_.busWarnings += warnings;
+    }
+    SetEvent(event_.Get());
+    PushFrame(pushPosition);
+}
+
+void OutputCore::PushFrame(std::uint64_t position) {
+    BufferPtr video;
+    bool pictures[2] = {};
+    std::vector<std::uint8_t> audio;
+    std::vector<gst_rtp::AncPacketOnWire> anc[2];
+    {
+        std::lock_guard lock(stateMutex_);
+        queue_.DiscardBefore(position);
+        if (GstFrame* due = queue_.Due(position)) {
+            video = std::move(due->video);
+            pictures[0] = due->pictures[0];
+            pictures[1] = due->pictures[1];
+            audio.swap(due->audio);
+            anc[0].swap(due->anc[0]);
+            anc[1].swap(due->anc[1]);
+            queue_.Release(*due);
+            ++stats_.framesPlayed;
+            playedAny_ = true;
+        } else if (playedAny_) {
+            ++stats_.framesMissing;
+        } else {
+            ++stats_.framesBeforeFirst;
+        }
+    }
+    const VideoShape& shape = pipeline_.Video();
+    const std::uint64_t frameNumber = position - startPosition_;
+    const GstClockTime pts = TimeOfFrame(frameNumber);
+    const GstClockTime duration = TimeOfFrame(frameNumber + 1) - pts;
+
+    if (video && shape.interlaced && !(pictures[0] && pictures[1])) {
+        // A field that was not put goes out black.
+        GstMapInfo map;
+        if (gst_buffer_map(video.get(), &map, GST_MAP_WRITE)) {
+            for (std::int32_t field = 0; field < 2; ++field)
+                if (!pictures[field])
+                    FillBlack({map.data, shape.stride, shape.width, field, 2, shape.layout},
+                              (shape.height - field + 1) / 2);
+            gst_buffer_unmap(video.get(), &map);
+        }
+    }
+    if (!video) video.reset(gst_buffer_copy(black_.get()));
+    GST_BUFFER_PTS(video.get()) = pts;
+    GST_BUFFER_DURATION(video.get()) = duration;
+    pipeline_.PushVideo(std::move(video));
+
+    if (pipeline_.HasAnc()) PushAnc(anc, pts, duration);
+
+    if (entry_.audio.channels > 0 && entry_.audio.sampleRate > 0) {
+        if (audio.empty())
+            audio.assign(SampleFramesOf(frameNumber) * std::size_t(outputs::SampleFrameBytes(entry_.audio.channels)),
+                         0);
+        BufferPtr buffer(gst_buffer_new_allocate(nullptr, audio.size(), nullptr));
+        if (buffer) {
+            gst_buffer_fill(buffer.get(), 0, audio.data(), audio.size());
+            GST_BUFFER_PTS(buffer.get()) = pts;
+            GST_BUFFER_DURATION(buffer.get()) = duration;
+            pipeline_.PushAudio(std::move(buffer));
+        }
+    }
+}
+
+void OutputCore::PushAnc(std::vector<gst_rtp::AncPacketOnWire> (&anc)[2], GstClockTime pts,
+                         GstClockTime duration) {
+    // Both fields carry the frame's RTP timestamp, that of its video; each
+    // packet is the last of its field, so the marker is set.
+    const auto timestamp = static_cast<std::uint32_t>(gst_util_uint64_scale(pts, 90000, GST_SECOND));
+    const bool progressive = !pipeline_.Video().interlaced;
+    for (std::int32_t field = 0; field < 2; ++field) {
+        if (anc[field].empty()) continue;
+        const gst_rtp::AncFieldBits bits = progressive ? gst_rtp::AncFieldBits::Progressive
+                                           : field == 0 ? gst_rtp::AncFieldBits::FirstField
+                                                        : gst_rtp::AncFieldBits::SecondField;
+        const std::uint32_t sequence = ancSequence_++;
+        const gst_rtp::RtpHeaderFields header{static_cast<std::uint16_t>(sequence & 0xFFFF), timestamp, ancSsrc_,
+                                              100, true};
+        const std::vector<std::uint8_t> packet =
+            gst_rtp::BuildAncRtpPacket(header, static_cast<std::uint16_t>(sequence >> 16), bits, anc[field]);
+        if (packet.empty()) continue;  // nothing the wire format can carry
+        BufferPtr buffer(gst_buffer_new_memdup(packet.data(), packet.size()));
+        GST_BUFFER_PTS(buffer.get()) = pts;
+        GST_BUFFER_DURATION(buffer.get()) = duration;
+        if (pipeline_.PushAnc(std::move(buffer))) {
+            std::lock_guard lock(stateMutex_);
+            stats_.ancPacketsSent += anc[field].size();
+        }
+    }
+}
+
+HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
+    if (!format || !alternative) return E_POINTER;
+    *format = entry_.offers16Bit ? kVideoFormat16Bit : kVideoFormat8Bit422;
+    return S_OK;
+}
+
+HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t /*reserved*/) {
+    std::lock_guard fill(fillMutex_);
+    {
+        std::lock_guard lock(stateMutex_);
+        if (frameOpen_) {
+            ++stats_.abandonedFrames;
+            frameOpen_ = false;
+        }
+        // Behind means already pushed to the sinks: at or before position + lead.
+        const outputs::Admission admission = queue_.Admit(position, position_ + plan_.lead);
+        if (admission != outputs::Admission::kAccepted) {
+            if (position == 0 && admission == outputs::Admission::kBehind)
+                ++stats_.probes;  // the program's startup probe
+            else
+                ++stats_.refusals;
+            return S_FALSE;
+        }
+    }
+    filling_.Clear(position);
+    frameOpen_ = true;
+    return S_OK;
+}
+
+HRESULT OutputCore::CountPut(HRESULT result) {
+    if (FAILED(result)) {
+        std::lock_guard lock(stateMutex_);
+        ++stats_.rejectedPuts;
+    }
+    return result;
+}
+
+HRESULT OutputCore::PutPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
+                               bool fieldCall, std::int32_t field) {
+    std::lock_guard fill(fillMutex_);
+    const HRESULT result = outputs::CheckPicture(entry_, frameOpen_, data, size, pitch, format, fieldCall, field);
+    if (FAILED(result)) return CountPut(result);
+    if (!filling_.video) filling_.video = pipeline_.AcquireVideoBuffer();
+    if (!filling_.video) return CountPut(E_OUTOFMEMORY);
+    GstMapInfo map;
+    if (!gst_buffer_map(filling_.video.get(), &map, GST_MAP_WRITE)) return CountPut(E_OUTOFMEMORY);
+    const VideoShape& shape = pipeline_.Video();
+    const std::int32_t slot = fieldCall ? field : 0;
+    PackPicture(data, pitch, static_cast<std::int32_t>(outputs::LinesPerPicture(entry_.video)), format,
+                {map.data, shape.stride, shape.width, slot, fieldCall ? 2 : 1, shape.layout});
+    gst_buffer_unmap(filling_.video.get(), &map);
+    filling_.pictures[slot] = true;
+    return S_OK;
+}
+
+HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                                  std::int32_t format) {
+    return PutPicture(data, size, pitch, format, false, 0);
+}
+
+HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
+                                  std::int32_t format, std::int32_t field) {
+    return PutPicture(data, size, pitch, format, true, field);
+}
+
+HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t /*reserved*/,
+                             std::uint32_t channelMask) {
+    std::lock_guard fill(fillMutex_);
+    const HRESULT result = outputs::CheckAudio(entry_, frameOpen_, data, size, channelMask);
+    if (FAILED(result)) return CountPut(result);
+    if (size > 0) filling_.audio.insert(filling_.audio.end(), data, data + size);
+    return S_OK;
+}
+
+HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
+                               std::int32_t field) {
+    std::lock_guard fill(fillMutex_);
+    const HRESULT result = outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field);
+    if (FAILED(result)) return CountPut(result);
+    // The packet at the start of the line, completed as it is sent; a line
+    // without a whole packet sends nothing.
+    outputs::AncLineWords words =
+        outputs::ReadAncLineWords(data, static_cast<std::size_t>(size), format, outputs::IsHd(entry_.video));
+    const std::size_t total = outputs::AncPacketWordCount(words, format);
+    if (total == 0) return S_OK;
+    if (format == kVbiFormat8Bit) outputs::CompleteEightBitPacket(words, total);
+    const std::int32_t slot = outputs::IsProgressive(entry_.video) ? 0 : field;
+    gst_rtp::AncPacketOnWire packet;
+    packet.lineNumber = static_cast<std::uint16_t>(FirstVbiLine(entry_.video, slot) + line);
+    packet.words.assign(words.words.begin() + outputs::kAncDidWord, words.words.begin() + std::ptrdiff_t(total));
+    filling_.anc[slot].push_back(std::move(packet));
+    return S_OK;
+}
+
+HRESULT OutputCore::EndFrame() {
+    std::lock_guard fill(fillMutex_);
+    const bool wasOpen = frameOpen_;
+    frameOpen_ = false;
+    std::lock_guard lock(stateMutex_);
+    if (!wasOpen) {
+        ++stats_.strayEndFrames;
+        return E_UNEXPECTED;
+    }
+    if (filling_.position <= position_ + plan_.lead) {
+        ++stats_.lateCommits;  // its push time passed while it was filled
+        filling_.video.reset();
+        return S_FALSE;
+    }
+    queue_.Commit(filling_);
+    filling_.video.reset();  // the slot's old buffer, if any, goes back to the pool
+    ++stats_.framesCommitted;
+    return S_OK;
+}
+
+HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved) {
+    if (!position) return E_POINTER;
+    std::lock_guard lock(stateMutex_);
+    *position = position_;
+    if (reserved) *reserved = 0;
+    return S_OK;
+}
+
+HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
+    if (!format) return E_POINTER;
+    *format = entry_.video;
+    return S_OK;
+}
+
+HRESULT OutputCore::GetAudioFormat(AudioFormat* format) {
+    if (!format) return E_POINTER;
+    *format = entry_.audio;
+    return S_OK;
+}
+
+HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
+                                 std::int32_t* tenBit) {
+    if (!width || !field1Lines || !field2Lines || !tenBit) return E_POINTER;
+    if (entry_.vbiWidth) *width = *entry_.vbiWidth;
+    *field1Lines = entry_.vbiLinesField1;
+    *field2Lines = entry_.vbiLinesField2;
+    *tenBit = entry_.vbiTenBit;
+    return S_OK;
+}
+
+std::uint64_t OutputCore::Position() const {
+    std::lock_guard lock(stateMutex_);
+    return position_;
+}
+
+Statistics OutputCore::Stats() const {
+    std::lock_guard lock(stateMutex_);
+    return stats_;
+}
+
+void OutputCore::PrintSummary() const {
+    const Statistics s = Stats();
+    std::fprintf(stderr,
+                 "kestrum gstreamer output '%s' (%s): %llu frames played, %llu missing (black and silence), "
+                 "%llu before the first, %llu committed too late, %llu refused, %llu puts rejected, "
+                 "%llu late clock ticks, %llu bus errors, %llu bus warnings\n",
+                 name_.c_str(), SinkName(plan_.kind), static_cast<unsigned long long>(s.framesPlayed),
+                 static_cast<unsigned long long>(s.framesMissing), static_cast<unsigned long long>(s.framesBeforeFirst),
+                 static_cast<unsigned long long>(s.lateCommits), static_cast<unsigned long long>(s.refusals),
+                 static_cast<unsigned long long>(s.rejectedPuts), static_cast<unsigned long long>(s.lateTicks),
+                 static_cast<unsigned long long>(s.busErrors), static_cast<unsigned long long>(s.busWarnings));
+}
+
+}  // namespace kestrum::gst_output

@@ -1,0 +1,130 @@
+// One opened GStreamer output: the caller's frame calls (the same rules as
+// every output here), the queue of frames ahead of the position, and the time
+// line. A thread waits on a periodic id of the pipeline's clock; each tick
+// moves the position by one, signals the frame event and pushes the frame
+// committed for position + lead into the appsrcs, stamped from its frame
+// number. A position with no frame gets black and silence, counted missing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outputs/gstreamer/config/sink_plan.h"
+#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "outputs/gstreamer/engine/gst_ptr.h"
+#include "outputs/gstreamer/engine/pipeline.h"
+#include "outputs/gstreamer/gst_device.h"
+#include "outputs/common/config/output_entry.h"
+#include "outputs/common/queue/frame_queue.h"
+#include "platform/kernel/event.h"
+
+namespace kestrum::gst_output {
+
+struct LibrarySettings {
+    std::uint32_t queueDepth = 32;
+    bool quiet = false;
+    ClockChoice clock;
+};
+
+// A frame from BeginFrame until it is pushed.
+struct GstFrame {
+    std::uint64_t position = 0;
+    BufferPtr video;             // the packed picture, fields woven
+    bool pictures[2] = {};       // progressive: [0]; interlaced: field f
+    std::vector<std::uint8_t> audio;
+    std::vector<gst_rtp::AncPacketOnWire> anc[2];  // packets read off the VBI lines, by field
+
+    void Clear(std::uint64_t newPosition) {
+        position = newPosition;
+        video.reset();
+        pictures[0] = pictures[1] = false;
+        audio.clear();
+        anc[0].clear();
+        anc[1].clear();
+    }
+};
+
+class OutputCore {
+public:
+    OutputCore(outputs::OutputEntry entry, SinkPlan plan, std::int32_t listIndex, std::uint64_t serial,
+               LibrarySettings settings);
+    ~OutputCore();
+    OutputCore(const OutputCore&) = delete;
+    OutputCore& operator=(const OutputCore&) = delete;
+
+    // Builds and starts the pipeline and the time line; an empty string when
+    // the output plays, else the one line that says why not.
+    std::string Open();
+    // Stops the time line and the pipeline (files are finished) and reports.
+    void Close();
+
+    HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative);
+    HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved);
+    HRESULT PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format);
+    HRESULT PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
+                          std::int32_t field);
+    HRESULT PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved, std::uint32_t channelMask);
+    HRESULT EndFrame();
+    HRESULT GetPosition(std::uint64_t* position, std::int64_t* reserved);
+    HRESULT GetVideoFormat(VideoFormat* format);
+    HRESULT GetAudioFormat(AudioFormat* format);
+    HRESULT GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
+                         std::int32_t* tenBit);
+    HRESULT PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
+                       std::int32_t field);
+
+    const outputs::OutputEntry& Entry() const { return entry_; }
+    std::u16string EventName() const { return eventName_; }
+    std::string Name() const { return name_; }
+    std::uint64_t Position() const;
+    Statistics Stats() const;
+    bool Released() const { return released_.load(); }
+    std::vector<std::string> SdpFiles() const { return pipeline_.SdpFiles(); }
+
+private:
+    HRESULT PutPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
+                       bool fieldCall, std::int32_t field);
+    HRESULT CountPut(HRESULT result);
+    void TickLoop();
+    void Tick();
+    void PushFrame(std::uint64_t position);
+    void PushAnc(std::vector<gst_rtp::AncPacketOnWire> (&anc)[2], GstClockTime pts, GstClockTime duration);
+    GstClockTime TimeOfFrame(std::uint64_t frameNumber) const;
+    std::uint64_t SampleFramesOf(std::uint64_t frameNumber) const;
+    void PrintSummary() const;
+
+    const outputs::OutputEntry entry_;
+    const SinkPlan plan_;
+    const LibrarySettings settings_;
+    const std::string name_;
+    const std::u16string eventName_;
+    const std::uint64_t startPosition_;
+    UniqueHandle event_;
+    Pipeline pipeline_;
+    BufferPtr black_;
+
+    std::mutex fillMutex_;  // the caller's frame calls, one at a time
+    GstFrame filling_;
+    bool frameOpen_ = false;
+
+    mutable std::mutex stateMutex_;  // position, queue and counts
+    std::uint64_t position_;
+    outputs::FrameQueue<GstFrame> queue_;
+    Statistics stats_;
+    bool playedAny_ = false;
+    std::uint32_t ancSequence_ = 0;  // used by the ticking thread only
+    std::uint32_t ancSsrc_ = 0;
+
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> released_{false};
+    bool started_ = false;  // Open succeeded: Close reports
+    std::mutex clockIdMutex_;
+    GstClockID clockId_ = nullptr;
+    std::thread ticker_;
+};
+
+}  // namespace kestrum::gst_output

@@ -1,0 +1,465 @@
+#include "outputs/gstreamer/engine/pipeline.h"
+
+#include <gio/gio.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/net/gstptpclock.h>
+#include <gst/audio/audio.h>
+#include <gst/video/video.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "outputs/gstreamer/rtp/sdp.h"
+#include "outputs/common/format/format_math.h"
+
+namespace kestrum::gst_output {
+namespace {
+
+constexpr GstClockTime kStartTimeout = 5 * GST_SECOND;
+constexpr GstClockTime kEndTimeout = 3 * GST_SECOND;
+constexpr std::uint32_t kPoolMinBuffers = 4;
+constexpr std::uint8_t kVideoPayloadType = 96;
+constexpr std::uint8_t kAudioPayloadType = 97;
+constexpr std::uint8_t kAncPayloadType = 100;
+constexpr guint64 kPulseBufferTimeUs = 400000;  // shorter buffers gapped under load
+constexpr gint64 kAudioPacketNs = 125000;      // 125 us: 16 channels fit a 1500-byte packet
+
+void RateFraction(double rate, std::int32_t& numerator, std::int32_t& denominator) {
+    if (!std::isfinite(rate) || rate <= 0) rate = 25.0;
+    const double whole = std::round(rate * 1.001);
+    if (rate != std::round(rate) && std::fabs(rate * 1001.0 - whole * 1000.0) < 0.5) {
+        numerator = static_cast<std::int32_t>(whole * 1000);
+        denominator = 1001;
+        return;
+    }
+    gst_util_double_to_fraction(rate, &numerator, &denominator);
+}
+
+std::string FileNameSafe(const std::string& text) {
+    std::string out;
+    for (char c : text) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '-';
+    return out;
+}
+
+// The local address packets to `destination` leave from (no packet is
+// sent: a UDP socket is only connected); 127.0.0.1 when it cannot be told.
+std::string SourceAddressFor(const std::string& destination, std::uint16_t port) {
+    std::string source = "127.0.0.1";
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
+    GSocketAddress* target = g_inet_socket_address_new_from_string(destination.c_str(), port);
+    if (socket && target && g_socket_connect(socket, target, nullptr, nullptr)) {
+        if (GSocketAddress* local = g_socket_get_local_address(socket, nullptr)) {
+            gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(local)));
+            source = text;
+            g_free(text);
+            g_object_unref(local);
+        }
+    }
+    if (target) g_object_unref(target);
+    if (socket) g_object_unref(socket);
+    return source;
+}
+
+gst_rtp::SdpStream StreamOf(gst_rtp::SdpEssence essence, const SinkPlan& plan, std::uint16_t port,
+                            std::uint8_t payloadType, const std::string& sessionName) {
+    gst_rtp::SdpStream stream;
+    stream.essence = essence;
+    stream.sessionName = sessionName;
+    stream.sessionId = static_cast<std::uint64_t>(g_get_real_time() / 1000000);
+    stream.sourceAddress = SourceAddressFor(plan.address, port);
+    stream.destinationAddress = plan.address;
+    stream.port = port;
+    stream.payloadType = payloadType;
+    return stream;
+}
+
+// Reports are one line: line ends inside become spaces, trailing ones go.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return "cannot write '" + path + "'";
+    file << text;
+    file.close();
+    if (!file) return "cannot write '" + path + "'";
+    return {};
+}
+
+}  // namespace
+
+Pipeline::~Pipeline() {
+    Stop();
+    if (pool_) gst_buffer_pool_set_active(pool_.get(), FALSE);
+}
+
+std::string Pipeline::MakeElement(const char* factory, GstElement*& element, const char* name) {
+    element = gst_element_factory_make(factory, name);
+    if (!element) return "the GStreamer element '" + std::string(factory) + "' is not installed";
+    gst_bin_add(GST_BIN(pipeline_.get()), element);
+    return {};
+}
+
+std::string Pipeline::AddTail(const std::string& description, GstElement*& first) {
+    GError* raw = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &raw);
+    ErrorPtr error(raw);
+    if (!bin || error) {
+        if (bin) gst_object_unref(bin);
+        return "the pipeline tail '" + description + "' does not parse: " + (error ? error->message : "no element");
+    }
+    gst_bin_add(GST_BIN(pipeline_.get()), bin);
+    first = bin;
+    return {};
+}
+
+std::string Pipeline::LinkChain(std::initializer_list<GstElement*> chain) {
+    GstElement* previous = nullptr;
+    for (GstElement* element : chain) {
+        if (previous && !gst_element_link(previous, element)) {
+            CharPtr from(gst_element_get_name(previous));
+            CharPtr to(gst_element_get_name(element));
+            return "cannot link '" + std::string(from.get()) + "' to '" + to.get() + "'";
+        }
+        previous = element;
+    }
+    return {};
+}
+
+std::string Pipeline::SetUpClock(const ClockChoice& choice) {
+    if (!choice.ptp) {
+        clock_.reset(gst_system_clock_obtain());
+    } else {
+        if (!gst_ptp_is_initialized() && !gst_ptp_init(GST_PTP_CLOCK_ID_NONE, nullptr))
+            return "PTP could not be started (gst-ptp-helper is missing or lacks its rights); the output is not "
+                   "opened";
+        GstClock* ptp = gst_ptp_clock_new("kestrum-ptp", choice.ptpDomain);
+        if (!ptp) return "no PTP clock for domain " + std::to_string(choice.ptpDomain);
+        clock_.reset(GST_CLOCK(gst_object_ref_sink(ptp)));
+        if (!gst_clock_wait_for_sync(clock_.get(), choice.ptpTimeoutSeconds * GST_SECOND))
+            return "no PTP grandmaster answered in domain " + std::to_string(choice.ptpDomain) + " within " +
+                   std::to_string(choice.ptpTimeoutSeconds) + " s; the output is not opened";
+    }
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline_.get()), clock_.get());
+    return {};
+}
+
+std::string Pipeline::Build(const outputs::OutputEntry& entry, const SinkPlan& plan, const ClockChoice& clock,
+                            const std::string& name) {
+    name_ = name;
+    video_.layout = entry.offers16Bit ? PackedLayout::kUyvp : PackedLayout::kUyvy;
+    video_.width = entry.video.width;
+    video_.height = entry.video.height;
+    video_.interlaced = !outputs::IsProgressive(entry.video);
+    video_.bottomFieldFirst = video_.interlaced && outputs::FirstField(entry.video) == 1;
+    RateFraction(entry.video.frameRate, video_.rateNumerator, video_.rateDenominator);
+    if (video_.width <= 0 || video_.height <= 0 || video_.width % 2 != 0 || video_.width > 16384 ||
+        video_.height > 16384)
+        return "a picture of " + std::to_string(video_.width) + "x" + std::to_string(video_.height) +
+               " cannot be sent (an even width and a height from 1 to 16384)";
+    GstElement* pipeline = gst_pipeline_new(FileNameSafe(name).c_str());
+    if (!pipeline) return "cannot create a pipeline";
+    pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(pipeline)));
+    if (std::string fault = SetUpClock(clock); !fault.empty()) return fault;
+
+    GstElement* mux = nullptr;
+    if (plan.kind == SinkKind::kFile) {
+        GstElement* sink = nullptr;
+        if (std::string fault = MakeElement("matroskamux", mux); !fault.empty()) return fault;
+        if (std::string fault = MakeElement("filesink", sink); !fault.empty()) return fault;
+        g_object_set(sink, "location", plan.filePath.c_str(), "sync", TRUE, nullptr);
+        if (std::string fault = LinkChain({mux, sink}); !fault.empty()) return fault;
+    }
+    if (plan.kind != SinkKind::kPipeline || !plan.videoTail.empty())
+        if (std::string fault = AddVideoBranch(plan, mux); !fault.empty()) return fault;
+    if (plan.kind == SinkKind::kSt2110 && entry.hasVbi)
+        if (std::string fault = AddAncBranch(plan); !fault.empty()) return fault;
+    const bool hasAudio = entry.audio.channels > 0 && entry.audio.sampleRate > 0;
+    if (hasAudio && (plan.kind != SinkKind::kPipeline || !plan.audioTail.empty()))
+        if (std::string fault = AddAudioBranch(entry, plan, mux); !fault.empty()) return fault;
+    return {};
+}
+
+std::string Pipeline::AddVideoBranch(const SinkPlan& plan, GstElement* mux) {
+    // Shape and caps of the pictures as the appsrc hands them on.
+    GstVideoInfo info;
+    const GstVideoFormat format = video_.layout == PackedLayout::kUyvp ? GST_VIDEO_FORMAT_UYVP : GST_VIDEO_FORMAT_UYVY;
+    gst_video_info_set_interlaced_format(
+        &info, format, video_.interlaced ? GST_VIDEO_INTERLACE_MODE_INTERLEAVED : GST_VIDEO_INTERLACE_MODE_PROGRESSIVE,
+        static_cast<guint>(video_.width), static_cast<guint>(video_.height));
+    info.fps_n = video_.rateNumerator;
+    info.fps_d = video_.rateDenominator;
+    if (video_.interlaced)
+        GST_VIDEO_INFO_FIELD_ORDER(&info) =
+            video_.bottomFieldFirst ? GST_VIDEO_FIELD_ORDER_BOTTOM_FIELD_FIRST : GST_VIDEO_FIELD_ORDER_TOP_FIELD_FIRST;
+    gst_video_colorimetry_from_string(&info.colorimetry, "bt709");
+    video_.stride = static_cast<std::size_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
+    video_.frameBytes = GST_VIDEO_INFO_SIZE(&info);
+    CapsPtr caps(gst_video_info_to_caps(&info));
+
+    if (std::string fault = MakeElement("appsrc", videoSource_, "video"); !fault.empty()) return fault;
+    g_object_set(videoSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
+                 "block", FALSE, "max-bytes", static_cast<guint64>(video_.frameBytes * 8), nullptr);
+
+    GstBufferPool* pool = gst_buffer_pool_new();
+    pool_.reset(GST_BUFFER_POOL(gst_object_ref_sink(pool)));
+    GstStructure* config = gst_buffer_pool_get_config(pool_.get());
+    gst_buffer_pool_config_set_params(config, caps.get(), static_cast<guint>(video_.frameBytes), kPoolMinBuffers, 0);
+    if (!gst_buffer_pool_set_config(pool_.get(), config) || !gst_buffer_pool_set_active(pool_.get(), TRUE))
+        return "cannot set up the video buffer pool";
+
+    GstElement* queue = nullptr;
+    if (std::string fault = MakeElement("queue", queue); !fault.empty()) return fault;
+    switch (plan.kind) {
+        case SinkKind::kPreview: {
+            GstElement* convert = nullptr;
+            GstElement* scale = nullptr;
+            GstElement* sink = nullptr;
+            if (std::string fault = MakeElement("videoconvert", convert); !fault.empty()) return fault;
+            if (std::string fault = MakeElement("videoscale", scale); !fault.empty()) return fault;
+            if (std::string fault = MakeElement(plan.videoSink.c_str(), sink); !fault.empty()) return fault;
+            return LinkChain({videoSource_, queue, convert, scale, sink});
+        }
+        case SinkKind::kSt2110: {
+            GstElement* pay = nullptr;
+            GstElement* sink = nullptr;
+            if (std::string fault = MakeElement("rtpvrawpay", pay); !fault.empty()) return fault;
+            if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
+            g_object_set(pay, "mtu", plan.mtu, "pt", guint{kVideoPayloadType}, nullptr);
+            g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.videoPort}, "sync", TRUE, "async",
+                         FALSE, nullptr);
+            if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort}, nullptr);
+            // RTP time is the running time in 90 kHz units, so that the
+            // ancillary stream can carry the same timestamp.
+            g_object_set(pay, "timestamp-offset", guint{0}, nullptr);
+            if (std::string fault = LinkChain({videoSource_, queue, pay, sink}); !fault.empty()) return fault;
+            gst_rtp::SdpStream sdp = StreamOf(gst_rtp::SdpEssence::Video, plan, plan.videoPort, kVideoPayloadType,
+                                              name_ + " video");
+            sdp.width = static_cast<std::uint32_t>(video_.width);
+            sdp.height = static_cast<std::uint32_t>(video_.height);
+            sdp.rateNumerator = static_cast<std::uint32_t>(video_.rateNumerator);
+            sdp.rateDenominator = static_cast<std::uint32_t>(video_.rateDenominator);
+            sdp.depth = video_.layout == PackedLayout::kUyvp ? 10 : 8;
+            sdp.interlaced = video_.interlaced;
+            return WriteSdp(plan, "video", gst_rtp::SdpText(sdp));
+        }
+        case SinkKind::kFile: {
+            // Matroska takes raw video as 8-bit UYVY only.
+            GstElement* convert = nullptr;
+            GstElement* filter = nullptr;
+            if (std::string fault = MakeElement("videoconvert", convert); !fault.empty()) return fault;
+            if (std::string fault = MakeElement("capsfilter", filter); !fault.empty()) return fault;
+            CapsPtr uyvy(gst_caps_from_string("video/x-raw,format=UYVY"));
+            g_object_set(filter, "caps", uyvy.get(), nullptr);
+            return LinkChain({videoSource_, queue, convert, filter, mux});
+        }
+        case SinkKind::kPipeline: {
+            GstElement* tail = nullptr;
+            if (std::string fault = AddTail(plan.videoTail, tail); !fault.empty()) return fault;
+            return LinkChain({videoSource_, queue, tail});
+        }
+    }
+    return {};
+}
+
+std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const SinkPlan& plan, GstElement* mux) {
+    // One or two channels have their usual positions; more take GStreamer's
+    // default layout for their count, or none where it has none.
+    CapsPtr caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
+                                     "interleaved", "rate", G_TYPE_INT, entry.audio.sampleRate, "channels",
+                                     G_TYPE_INT, entry.audio.channels, nullptr));
+    if (entry.audio.channels > 2)
+        gst_caps_set_simple(caps.get(), "channel-mask", GST_TYPE_BITMASK,
+                            gst_audio_channel_get_fallback_mask(entry.audio.channels), nullptr);
+    if (std::string fault = MakeElement("appsrc", audioSource_, "audio"); !fault.empty()) return fault;
+    g_object_set(audioSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
+                 "block", FALSE, nullptr);
+    GstElement* queue = nullptr;
+    if (std::string fault = MakeElement("queue", queue); !fault.empty()) return fault;
+    switch (plan.kind) {
+        case SinkKind::kPreview: {
+            GstElement* convert = nullptr;
+            GstElement* resample = nullptr;
+            GstElement* sink = nullptr;
+            if (std::string fault = MakeElement("audioconvert", convert); !fault.empty()) return fault;
+            if (std::string fault = MakeElement("audioresample", resample); !fault.empty()) return fault;
+            if (std::string fault = MakeElement(plan.audioSink.c_str(), sink); !fault.empty()) return fault;
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "buffer-time"))
+                g_object_set(sink, "buffer-time", gint64{kPulseBufferTimeUs}, nullptr);
+            return LinkChain({audioSource_, queue, convert, resample, sink});
+        }
+        case SinkKind::kSt2110: {
+            GstElement* convert = nullptr;
+            GstElement* filter = nullptr;
+            GstElement* pay = nullptr;
+            GstElement* sink = nullptr;
+            if (std::string fault = MakeElement("audioconvert", convert); !fault.empty()) return fault;
+            if (std::string fault = MakeElement("capsfilter", filter); !fault.empty()) return fault;
+            if (std::string fault = MakeElement("rtpL24pay", pay); !fault.empty()) return fault;
+            if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
+            CapsPtr s24(gst_caps_from_string("audio/x-raw,format=S24BE"));
+            g_object_set(filter, "caps", s24.get(), nullptr);
+            g_object_set(pay, "mtu", plan.mtu, "pt", guint{kAudioPayloadType}, "min-ptime", kAudioPacketNs, "max-ptime",
+                         kAudioPacketNs, nullptr);
+            g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.audioPort}, "sync", TRUE, "async",
+                         FALSE, nullptr);
+            if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 2, nullptr);
+            if (std::string fault = LinkChain({audioSource_, queue, convert, filter, pay, sink}); !fault.empty())
+                return fault;
+            gst_rtp::SdpStream sdp = StreamOf(gst_rtp::SdpEssence::Audio, plan, plan.audioPort, kAudioPayloadType,
+                                              name_ + " audio");
+            sdp.channels = static_cast<std::uint32_t>(entry.audio.channels);
+            return WriteSdp(plan, "audio", gst_rtp::SdpText(sdp));
+        }
+        case SinkKind::kFile: {
+            GstElement* convert = nullptr;
+            if (std::string fault = MakeElement("audioconvert", convert); !fault.empty()) return fault;
+            return LinkChain({audioSource_, queue, convert, mux});
+        }
+        case SinkKind::kPipeline: {
+            GstElement* tail = nullptr;
+            if (std::string fault = AddTail(plan.audioTail, tail); !fault.empty()) return fault;
+            return LinkChain({audioSource_, queue, tail});
+        }
+    }
+    return {};
+}
+
+std::string Pipeline::AddAncBranch(const SinkPlan& plan) {
+    CapsPtr caps(gst_caps_from_string(
+        "application/x-rtp,media=video,clock-rate=90000,encoding-name=SMPTE291,payload=100"));
+    GstElement* sink = nullptr;
+    if (std::string fault = MakeElement("appsrc", ancSource_, "anc"); !fault.empty()) return fault;
+    g_object_set(ancSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
+                 "block", FALSE, nullptr);
+    if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
+    g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.ancPort}, "sync", TRUE, "async", FALSE,
+                 nullptr);
+    if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 4, nullptr);
+    if (std::string fault = LinkChain({ancSource_, sink}); !fault.empty()) return fault;
+    gst_rtp::SdpStream sdp =
+        StreamOf(gst_rtp::SdpEssence::Ancillary, plan, plan.ancPort, kAncPayloadType, name_ + " ancillary data");
+    sdp.didSdid.push_back({0x41, 0x07});  // the SCTE 104 keep-alive
+    return WriteSdp(plan, "anc", gst_rtp::SdpText(sdp));
+}
+
+std::string Pipeline::WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text) {
+    g_mkdir_with_parents(plan.sdpDirectory.c_str(), 0755);
+    const std::string path = plan.sdpDirectory + "/" + FileNameSafe(name_) + "-" + essence + ".sdp";
+    if (std::string fault = WriteTextFile(path, text); !fault.empty()) return fault;
+    sdpFiles_.push_back(path);
+    return {};
+}
+
+std::string Pipeline::FirstBusError(GstClockTime timeout) {
+    ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+    MessagePtr message(gst_bus_timed_pop_filtered(bus.get(), timeout, GST_MESSAGE_ERROR));
+    if (!message) return {};
+    GError* raw = nullptr;
+    gchar* rawDebug = nullptr;
+    gst_message_parse_error(message.get(), &raw, &rawDebug);
+    ErrorPtr error(raw);
+    CharPtr debug(rawDebug);
+    CharPtr source(gst_object_get_name(GST_MESSAGE_SRC(message.get())));
+    // The element's own detail (e.g. why a socket could not be bound) is the
+    // last line of the debug text.
+    std::string detail = debug ? debug.get() : "";
+    if (auto lastLine = detail.find_last_of('\n'); lastLine != std::string::npos) detail.erase(0, lastLine + 1);
+    return OneLine(std::string(source ? source.get() : "?") + ": " + (error ? error->message : "an error") +
+                   (detail.empty() ? "" : " (" + detail + ")"));
+}
+
+std::string Pipeline::Start() {
+    // The appsrcs are live and push only once PLAYING: a sink that waited
+    // for a first buffer to preroll would wait for ever. None does.
+    GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(pipeline_.get()));
+    gst_iterator_foreach(
+        sinks,
+        [](const GValue* item, gpointer) {
+            GObject* sink = G_OBJECT(g_value_get_object(item));
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "async"))
+                g_object_set(sink, "async", FALSE, nullptr);
+        },
+        nullptr);
+    gst_iterator_free(sinks);
+
+    const GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+    std::string fault;
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        fault = FirstBusError(0);
+        if (fault.empty()) fault = "the pipeline did not start";
+    } else {
+        const GstStateChangeReturn reached = gst_element_get_state(pipeline_.get(), nullptr, nullptr, kStartTimeout);
+        fault = FirstBusError(0);
+        if (fault.empty() && reached == GST_STATE_CHANGE_FAILURE) fault = "the pipeline did not start";
+        if (fault.empty() && reached == GST_STATE_CHANGE_ASYNC) fault = "the pipeline did not start within 5 s";
+    }
+    if (!fault.empty()) {
+        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+        return fault;
+    }
+    playing_ = true;
+    return {};
+}
+
+void Pipeline::Stop() {
+    if (!pipeline_) return;
+    if (playing_) {
+        for (GstElement* source : {videoSource_, audioSource_, ancSource_})
+            if (source) gst_app_src_end_of_stream(GST_APP_SRC(source));
+        ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+        MessagePtr done(gst_bus_timed_pop_filtered(bus.get(), kEndTimeout,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        playing_ = false;
+    }
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+}
+
+GstClockTime Pipeline::BaseTime() const { return gst_element_get_base_time(pipeline_.get()); }
+
+BufferPtr Pipeline::AcquireVideoBuffer() {
+    GstBuffer* buffer = nullptr;
+    GstBufferPoolAcquireParams params{};
+    params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+    if (!pool_ || gst_buffer_pool_acquire_buffer(pool_.get(), &buffer, &params) != GST_FLOW_OK || !buffer)
+        buffer = gst_buffer_new_allocate(nullptr, video_.frameBytes, nullptr);
+    return BufferPtr(buffer);
+}
+
+bool Pipeline::PushVideo(BufferPtr buffer) {
+    return videoSource_ && gst_app_src_push_buffer(GST_APP_SRC(videoSource_), buffer.release()) == GST_FLOW_OK;
+}
+
+bool Pipeline::PushAudio(BufferPtr buffer) {
+    return audioSource_ && gst_app_src_push_buffer(GST_APP_SRC(audioSource_), buffer.release()) == GST_FLOW_OK;
+}
+
+bool Pipeline::PushAnc(BufferPtr buffer) {
+    return ancSource_ && gst_app_src_push_buffer(GST_APP_SRC(ancSource_), buffer.release()) == GST_FLOW_OK;
+}
+
+void Pipeline::DrainBus(std::uint64_t& errors, std::uint64_t& warnings) {
+    ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
+    while (MessagePtr message{gst_bus_pop_filtered(
+               bus.get(), static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))}) {
+        GError* raw = nullptr;
+        const bool error = GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR;
+        if (error)
+            gst_message_parse_error(message.get(), &raw, nullptr);
+        else
+            gst_message_parse_warning(message.get(), &raw, nullptr);
+        ErrorPtr owned(raw);
+        CharPtr source(gst_object_get_name(GST_MESSAGE_SRC(message.get())));
+        std::fprintf(stderr, "kestrum gstreamer output '%s': %s from %s: %s\n", name_.c_str(),
+                     error ? "error" : "warning", source ? source.get() : "?", owned ? owned->message : "");
+        ++(error ? errors : warnings);
+    }
+}
+
+}  // namespace kestrum::gst_output

@@ -1,0 +1,97 @@
+// The GStreamer pipeline of one opened output: an appsrc per essence feeding
+// the sink the entry chose, on the system clock or a PTP clock. Building and
+// starting either succeed or give one line saying what is wrong; nothing
+// here waits without a time-out.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "outputs/gstreamer/config/sink_plan.h"
+#include "outputs/gstreamer/engine/gst_ptr.h"
+#include "outputs/gstreamer/engine/picture_pack.h"
+#include "outputs/common/config/output_entry.h"
+
+namespace kestrum::gst_output {
+
+struct ClockChoice {
+    bool ptp = false;
+    std::uint32_t ptpDomain = 0;
+    std::uint32_t ptpTimeoutSeconds = 10;
+};
+
+// What the video appsrc carries, decided when the output is opened.
+struct VideoShape {
+    PackedLayout layout = PackedLayout::kUyvy;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::size_t stride = 0;
+    std::size_t frameBytes = 0;
+    bool interlaced = false;
+    bool bottomFieldFirst = false;
+    std::int32_t rateNumerator = 25;
+    std::int32_t rateDenominator = 1;
+};
+
+class Pipeline {
+public:
+    Pipeline() = default;
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Builds the elements and links them. `name` prefixes every report.
+    std::string Build(const outputs::OutputEntry& entry, const SinkPlan& plan, const ClockChoice& clock,
+                      const std::string& name);
+    // Goes to PLAYING and waits (bounded) until it is there or has failed.
+    std::string Start();
+    // Sends end-of-stream and waits (bounded) for it to reach the sinks, so
+    // that files are finished; then stops.
+    void Stop();
+
+    const VideoShape& Video() const { return video_; }
+    bool HasAnc() const { return ancSource_ != nullptr; }
+
+    // A buffer for a frame from the pool (or a new one when the pool is dry).
+    BufferPtr AcquireVideoBuffer();
+    // Hands a buffer to its appsrc; false when the pipeline refused it.
+    bool PushVideo(BufferPtr buffer);
+    bool PushAudio(BufferPtr buffer);
+    bool PushAnc(BufferPtr buffer);
+
+    GstClock* Clock() const { return clock_.get(); }
+    GstClockTime BaseTime() const;
+
+    // Reports what the bus holds (errors and warnings to stderr with the
+    // output's name). Returns the number of errors and warnings found.
+    void DrainBus(std::uint64_t& errors, std::uint64_t& warnings);
+
+    std::vector<std::string> SdpFiles() const { return sdpFiles_; }
+
+private:
+    std::string AddVideoBranch(const SinkPlan& plan, GstElement* mux);
+    std::string AddAudioBranch(const outputs::OutputEntry& entry, const SinkPlan& plan, GstElement* mux);
+    std::string AddAncBranch(const SinkPlan& plan);
+    std::string WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text);
+    std::string MakeElement(const char* factory, GstElement*& element, const char* name = nullptr);
+    std::string AddTail(const std::string& description, GstElement*& first);
+    std::string LinkChain(std::initializer_list<GstElement*> chain);
+    std::string SetUpClock(const ClockChoice& clock);
+    std::string FirstBusError(GstClockTime timeout);
+
+    std::string name_;
+    ElementPtr pipeline_;
+    ObjectPtr<GstClock> clock_;
+    GstElement* videoSource_ = nullptr;  // owned by the pipeline
+    GstElement* audioSource_ = nullptr;
+    GstElement* ancSource_ = nullptr;
+    ObjectPtr<GstBufferPool> pool_;
+    VideoShape video_;
+    std::vector<std::string> sdpFiles_;
+    bool playing_ = false;
+};
+
+}  // namespace kestrum::gst_output

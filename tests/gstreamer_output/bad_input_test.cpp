@@ -1,0 +1,97 @@
+// Configurations that cannot play: Open fails with one line on stderr that
+// says why, in bounded time, and leaves nothing running.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "gst_test_support.h"
+
+namespace kestrum::gst_output::test {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+// Holds a UDP port on every address, as another program would.
+class BoundPort {
+public:
+    BoundPort() {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~BoundPort() { close(fd_); }
+    BoundPort(const BoundPort&) = delete;
+    BoundPort& operator=(const BoundPort&) = delete;
+    std::uint16_t Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+std::string WriteFile(const std::string& folder, const std::string& name, const std::string& text) {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
+    const TempDir scratch;
+    const std::string folder = scratch.Path();
+    const BoundPort taken;
+    const std::string base = "720p50,size=64x8,channels=2,sdp=" + folder + ",";
+    const std::string st2110 = base + "sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
+                               ",audio-port=" + std::to_string(FreeUdpPort()) +
+                               ",anc-port=" + std::to_string(FreeUdpPort());
+    struct Row {
+        const char* what;
+        std::string configuration;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"an unknown sink", base + "sink=hologram", "an unknown sink 'hologram'"},
+        {"a malformed address", base + "sink=st2110,address=300.1.2.3", "'300.1.2.3' is not an IPv4 address"},
+        {"an address that is a name", base + "sink=st2110,address=studio", "'studio' is not an IPv4 address"},
+        {"a port out of range", base + "sink=st2110,video-port=70000", "a bad value in 'video-port=70000'"},
+        {"a port already in use", st2110 + ",source-port=" + std::to_string(taken.Port()), "Address already in use"},
+        {"a plugin that is not installed", base + "sink=preview,video-sink=nosuchvideosink",
+         "the GStreamer element 'nosuchvideosink' is not installed"},
+        {"a pipeline tail that does not parse",
+         base + "sink=pipeline,video-tail-file=" + WriteFile(folder, "bad.tail", "fakesink ! ! ( ("),
+         "does not parse"},
+        {"a pipeline tail file that is missing", base + "sink=pipeline,video-tail-file=" + folder + "/none.tail",
+         "pipeline tail file"},
+        {"a file sink without a file", base + "sink=file", "the file sink needs 'file=PATH'"},
+        {"a PTP domain with no grandmaster", "@clock=ptp;@ptp-timeout=1;" + st2110, "PTP"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        OpenedGst opened = OpenWith(row.configuration);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string said = GetCapturedStderr();
+        EXPECT_EQ(opened.openResult, E_FAIL);
+        EXPECT_FALSE(opened.video);
+        EXPECT_NE(said.find("kestrum gstreamer output 0: cannot open: "), std::string::npos) << said;
+        EXPECT_NE(said.find(row.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
+        EXPECT_LT(took, std::chrono::seconds(20 * KESTRUM_TEST_SLOWDOWN)) << "never a hang";
+    }
+    SetConfigurationText(std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrum::gst_output::test
