@@ -21,10 +21,10 @@ check_tree() {
     local servers=("$lib"/comreg/*.server)
     [[ -f "${servers[0]}" ]] || fail "no registration beside the program in $lib/comreg"
     local server
-    for server in "${servers[@]}"; do
+    for server in "$lib"/comreg*/*.server; do
         local library
         library="$(head -n1 "$server")"
-        [[ -f "$lib/comreg/$library" ]] || fail "$server names $library, which is not installed"
+        [[ -f "$(dirname "$server")/$library" ]] || fail "$server names $library, which is not installed"
     done
     # Starting it proves the runtime path: it finds its own libraries.
     local version
