@@ -8,7 +8,7 @@ namespace kestrum::gst_output {
 
 OutputListObject::OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings,
                                    std::string settingsFault)
-    : entries_(std::move(entries)), settings_(settings), settingsFault_(std::move(settingsFault)) {}
+    : OutputListBase(std::move(entries)), settings_(settings), settingsFault_(std::move(settingsFault)) {}
 
 void* OutputListObject::InterfaceFor(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IOutputList) return static_cast<IOutputList*>(this);
@@ -16,20 +16,16 @@ void* OutputListObject::InterfaceFor(REFIID iid) {
     return nullptr;
 }
 
-bool OutputListObject::InRange(std::int32_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < entries_.size();
-}
-
 HRESULT OutputListObject::GetCount(std::int32_t* count) {
     if (!count) return E_POINTER;
-    *count = static_cast<std::int32_t>(entries_.size());
+    *count = static_cast<std::int32_t>(Entries().size());
     return S_OK;
 }
 
 HRESULT OutputListObject::GetInfo(std::int32_t index, OutputInfo* info) {
     if (!info) return E_POINTER;
     if (!InRange(index)) return E_INVALIDARG;
-    *info = entries_[static_cast<std::size_t>(index)].info;
+    *info = EntryAt(index).info;
     return S_OK;
 }
 
@@ -37,10 +33,8 @@ HRESULT OutputListObject::Open(std::int32_t index, std::int32_t kind, IUnknown**
     return Guarded([&]() -> HRESULT {
         if (!output) return E_POINTER;
         *output = nullptr;
-        if (!InRange(index)) return E_INVALIDARG;
-        const outputs::OutputEntry& entry = entries_[static_cast<std::size_t>(index)];
-        if (kind != kOutputKindVideoRenderer || entry.info.kind != kind) return E_INVALIDARG;
-        if (entry.info.state != kOutputStateUsable) return E_FAIL;
+        if (const HRESULT openable = CheckOpenable(index, kind); openable != S_OK) return openable;
+        const outputs::OutputEntry& entry = EntryAt(index);
 
         SinkPlan plan;
         std::string fault = settingsFault_;
@@ -57,10 +51,7 @@ HRESULT OutputListObject::Open(std::int32_t index, std::int32_t kind, IUnknown**
             return E_FAIL;
         }
         RememberOutput(core);
-        {
-            std::lock_guard lock(mutex_);
-            latest_[index] = core;
-        }
+        RememberLatest(index, core);
         *output = static_cast<IVideoOutput*>(new VideoOutputObject(std::move(core)));
         return S_OK;
     });
@@ -71,12 +62,8 @@ HRESULT OutputListObject::GetFrameEventName(std::int32_t index, BSTR* name) {
         if (!name) return E_POINTER;
         *name = nullptr;
         if (!InRange(index)) return E_INVALIDARG;
-        if (!entries_[static_cast<std::size_t>(index)].offersFrameEvent) return E_NOTIMPL;
-        std::shared_ptr<OutputCore> core;
-        {
-            std::lock_guard lock(mutex_);
-            if (auto found = latest_.find(index); found != latest_.end()) core = found->second;
-        }
+        if (!EntryAt(index).offersFrameEvent) return E_NOTIMPL;
+        const std::shared_ptr<OutputCore> core = LatestFor(index);
         if (!core) return E_FAIL;  // nothing opened for this entry yet
         *name = SysAllocString(core->EventName().c_str());
         return *name ? S_OK : E_OUTOFMEMORY;

@@ -15,16 +15,12 @@ void LogList(ListOperation operation, std::int32_t index, std::int32_t kind, HRE
 
 }  // namespace
 
-OutputListObject::OutputListObject(std::vector<OutputEntry> entries) : entries_(std::move(entries)) {}
+OutputListObject::OutputListObject(std::vector<OutputEntry> entries) : OutputListBase(std::move(entries)) {}
 
 void* OutputListObject::InterfaceFor(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IOutputList) return static_cast<IOutputList*>(this);
     if (iid == IID_IOutputEvents && !FaultOn(&Faults::withholdEvents)) return static_cast<IOutputEvents*>(this);
     return nullptr;
-}
-
-bool OutputListObject::InRange(std::int32_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < entries_.size();
 }
 
 HRESULT OutputListObject::GetCount(std::int32_t* count) {
@@ -35,7 +31,7 @@ HRESULT OutputListObject::GetCount(std::int32_t* count) {
         else if (!count)
             result = E_POINTER;
         else
-            *count = static_cast<std::int32_t>(entries_.size());
+            *count = static_cast<std::int32_t>(Entries().size());
         LogList(ListOperation::kGetCount, 0, 0, result);
         return result;
     });
@@ -51,7 +47,7 @@ HRESULT OutputListObject::GetInfo(std::int32_t index, OutputInfo* info) {
         else if (!InRange(index))
             result = E_INVALIDARG;
         else
-            *info = entries_[static_cast<std::size_t>(index)].info;
+            *info = EntryAt(index).info;
         LogList(ListOperation::kGetInfo, index, 0, result);
         return result;
     });
@@ -74,20 +70,15 @@ HRESULT OutputListObject::OpenOutput(std::int32_t index, std::int32_t kind, IUnk
         case OpenFault::kNoObject: return S_OK;
         case OpenFault::kNoVideoInterface: *output = new PlainObject; return S_OK;
     }
-    if (!InRange(index)) return E_INVALIDARG;
-    const OutputEntry& entry = entries_[static_cast<std::size_t>(index)];
-    if (kind != kOutputKindVideoRenderer || entry.info.kind != kind) return E_INVALIDARG;
-    if (entry.info.state != kOutputStateUsable) return E_FAIL;  // in use elsewhere
+    if (const HRESULT openable = CheckOpenable(index, kind); openable != S_OK) return openable;
+    const OutputEntry& entry = EntryAt(index);
 
     Registry& registry = Registry::Instance();
     const std::uint64_t serial = registry.NextSerial();
     auto core = std::make_shared<OutputCore>(entry, index, serial, registry.SettingsForOutput(serial));
     if (!core->Start()) return E_FAIL;
     registry.Remember(core);
-    {
-        std::lock_guard lock(mutex_);
-        latest_[index] = core;
-    }
+    RememberLatest(index, core);
     *output = static_cast<IVideoOutput*>(new VideoOutputObject(std::move(core)));
     return S_OK;
 }
@@ -99,16 +90,12 @@ HRESULT OutputListObject::GetFrameEventName(std::int32_t index, BSTR* name) {
             result = E_POINTER;
         } else {
             *name = nullptr;
-            std::shared_ptr<OutputCore> core;
-            if (InRange(index)) {
-                std::lock_guard lock(mutex_);
-                if (auto found = latest_.find(index); found != latest_.end()) core = found->second;
-            }
+            const std::shared_ptr<OutputCore> core = LatestFor(index);
             if (FaultOn(&Faults::withholdEventName)) {
                 result = E_FAIL;
             } else if (!InRange(index)) {
                 result = E_INVALIDARG;
-            } else if (!entries_[static_cast<std::size_t>(index)].offersFrameEvent) {
+            } else if (!EntryAt(index).offersFrameEvent) {
                 result = E_NOTIMPL;
             } else if (!core) {
                 result = E_FAIL;  // nothing opened for this entry yet

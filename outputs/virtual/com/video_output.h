@@ -1,48 +1,21 @@
-// The object IOutputList::Open returns: IVideoOutput, and IVbiOutput when the
-// entry has VBI lines. It forwards to the output's core and closes the core
-// when the last reference goes.
+// The object IOutputList::Open returns: the shared output object over this
+// library's core, which may withhold IVbiOutput for a test and writes the
+// summary when the program releases the output.
 #pragma once
 
-#include <memory>
-
-#include "outputs/common/com/ref_count.h"
+#include "outputs/common/com/video_output_object.h"
 #include "outputs/virtual/device/output_core.h"
-#include "playout/output_library.h"
 
 namespace kestrum::virtual_output {
 
 using outputs::Guarded;
 using outputs::RefCounted;
 
-class VideoOutputObject final : public RefCounted<VideoOutputObject, IVideoOutput, IVbiOutput> {
-public:
-    explicit VideoOutputObject(std::shared_ptr<OutputCore> core);
-
-    HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) override;
-    HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved) override;
-    HRESULT PutVideoFrame(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t pitchBytes,
-                          std::int32_t format) override;
-    HRESULT PutVideoField(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t pitchBytes,
-                          std::int32_t format, std::int32_t field) override;
-    HRESULT PutAudio(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t reserved,
-                     std::uint32_t channelMask) override;
-    HRESULT EndFrame() override;
-    HRESULT GetPosition(std::uint64_t* position, std::int64_t* reserved) override;
-    HRESULT GetVideoFormat(VideoFormat* format) override;
-    HRESULT GetAudioFormat(AudioFormat* format) override;
-
-    HRESULT GetVbiFormat(std::int32_t* widthPixels, std::int32_t* field1Lines, std::int32_t* field2Lines,
-                         std::int32_t* tenBit) override;
-    HRESULT PutVbiLine(const std::uint8_t* data, std::int32_t sizeBytes, std::int32_t format, std::int32_t line,
-                       std::int32_t field) override;
-
-private:
-    friend RefCounted;
-    ~VideoOutputObject();  // closes the core
-    void* InterfaceFor(REFIID iid);
-
-    std::shared_ptr<OutputCore> core_;
+struct OutputObjectPolicy {
+    static bool OffersVbi(const OutputCore& core);
+    static void Close(OutputCore& core) noexcept;
 };
+using VideoOutputObject = outputs::VideoOutputObject<OutputCore, OutputObjectPolicy>;
 
 // What Open returns when a test asks for an object without IVideoOutput.
 class PlainObject final : public RefCounted<PlainObject, IUnknown> {
