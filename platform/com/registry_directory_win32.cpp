@@ -1,29 +1,12 @@
-// Where registration files are looked up on Windows: only where a test or a
-// tool names a directory. Otherwise the system's registry serves.
+// On Windows registration files are read only where a test or a tool names a
+// directory; otherwise the system's registry serves.
 #include <cctype>
-#include <cstdlib>
-#include <mutex>
-#include <new>
 
 #include "platform/com/server_registry.h"
 
 namespace kestrum::com {
-namespace {
 
-std::mutex overrideMutex;
-std::string overrideDirectory;  // empty: no override
-
-}  // namespace
-
-std::string RegistryDirectory() {
-    {
-        std::lock_guard lock(overrideMutex);
-        if (!overrideDirectory.empty()) return overrideDirectory;
-    }
-    if (const char* fromEnvironment = std::getenv(kRegistryDirectoryVariable); fromEnvironment && *fromEnvironment)
-        return fromEnvironment;
-    return {};
-}
+std::string DefaultRegistryDirectory() { return {}; }
 
 // "/x" and "\x" are rooted on the current drive, "C:\x" names one, "\\host\x" a share.
 bool IsAbsolutePath(const std::string& path) {
@@ -34,13 +17,3 @@ bool IsAbsolutePath(const std::string& path) {
 }
 
 }  // namespace kestrum::com
-
-void CoSetRegistryDirectory(const char* directory) {
-    try {
-        std::string value = directory ? directory : "";
-        std::lock_guard lock(kestrum::com::overrideMutex);
-        kestrum::com::overrideDirectory.swap(value);
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the previous setting stays.
-    }
-}

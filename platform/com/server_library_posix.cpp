@@ -1,25 +1,15 @@
-// Loads in-process server libraries. Each path is opened once and kept for
-// the life of the process: objects from a server may outlive every reference
-// the runtime knows of, so unloading is never safe.
+// Checking and loading server libraries with the dynamic loader.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "platform/com/server_registry.h"
 #include "platform/kernel/bounded_file.h"
 
 namespace kestrum::com {
 namespace {
-
-std::mutex librariesMutex;
-std::map<std::string, void*>& Libraries() {
-    static auto* libraries = new std::map<std::string, void*>;  // never destroyed, like the libraries
-    return *libraries;
-}
 
 // dlerror()'s text for the last failure, on one line.
 std::string LoaderError() {
@@ -30,9 +20,10 @@ std::string LoaderError() {
     return line;
 }
 
-// Empty when `libraryPath` names a regular file dlopen may read without
-// blocking; else why not.
-std::string LibraryFileFault(const std::string& libraryPath) {
+}  // namespace
+
+// dlopen would block reading a FIFO, so only a regular file may be loaded.
+std::string ServerLibraryFileFault(const std::string& libraryPath) {
     struct stat status {};
     if (stat(libraryPath.c_str(), &status) != 0) {
         const int error = errno;
@@ -46,36 +37,12 @@ std::string LibraryFileFault(const std::string& libraryPath) {
     return {};
 }
 
-}  // namespace
-
-HRESULT FindClassObjectEntry(const std::string& libraryPath, ClassObjectEntry& entry, std::string& fault) {
-    entry = nullptr;
-    fault.clear();
-    std::lock_guard lock(librariesMutex);
-    auto& libraries = Libraries();
-    void* handle = nullptr;
-    if (auto found = libraries.find(libraryPath); found != libraries.end()) {
-        handle = found->second;
-    } else {
-        // dlopen would block reading a FIFO, so only a regular file is loaded.
-        fault = LibraryFileFault(libraryPath);
-        if (!fault.empty()) return CLASS_E_CLASSNOTAVAILABLE;
-        // A library that fails to load is not remembered, so it may be fixed
-        // and tried again.
-        handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            fault = "the server library " + QuotedPath(libraryPath) + " cannot be loaded: " + LoaderError();
-            return CLASS_E_CLASSNOTAVAILABLE;
-        }
-        libraries.emplace(libraryPath, handle);
-    }
-    void* symbol = dlsym(handle, kClassObjectEntryName);
-    if (!symbol) {
-        fault = "the server library " + QuotedPath(libraryPath) + " has no entry point " + kClassObjectEntryName;
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    entry = reinterpret_cast<ClassObjectEntry>(symbol);
-    return S_OK;
+void* OpenServerLibrary(const std::string& libraryPath, std::string& reason) {
+    void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) reason = LoaderError();
+    return library;
 }
+
+void* FindLibraryExport(void* library, const char* name) { return dlsym(library, name); }
 
 }  // namespace kestrum::com

@@ -1,25 +1,11 @@
-// Loads in-process server libraries on Windows. Each path is loaded once and
-// kept for the life of the process: objects from a server may outlive every
-// reference the runtime knows of, so unloading is never safe.
-#include <map>
-#include <mutex>
-
+// Checking and loading server libraries on Windows.
 #include "platform/com/server_registry.h"
 #include "platform/com/win32_shim.h"
-#include "platform/kernel/bounded_file.h"
 #include "platform/kernel/win32_shim.h"
 
 namespace kestrum::com {
-namespace {
 
-std::mutex librariesMutex;
-std::map<std::string, void*>& Libraries() {
-    static auto* libraries = new std::map<std::string, void*>;  // never destroyed, like the libraries
-    return *libraries;
-}
-
-// Empty when `libraryPath` names a regular file; else why not.
-std::string LibraryFileFault(const std::string& libraryPath) {
+std::string ServerLibraryFileFault(const std::string& libraryPath) {
     namespace kwin = kestrum::kernel::win32;
     std::uint32_t error = 0;
     const kwin::FileKind kind = kwin::KindOf(kwin::Widen(libraryPath), error);
@@ -36,37 +22,13 @@ std::string LibraryFileFault(const std::string& libraryPath) {
     }
 }
 
-}  // namespace
-
-HRESULT FindClassObjectEntry(const std::string& libraryPath, ClassObjectEntry& entry, std::string& fault) {
-    entry = nullptr;
-    fault.clear();
-    std::lock_guard lock(librariesMutex);
-    auto& libraries = Libraries();
-    void* library = nullptr;
-    if (auto found = libraries.find(libraryPath); found != libraries.end()) {
-        library = found->second;
-    } else {
-        fault = LibraryFileFault(libraryPath);
-        if (!fault.empty()) return CLASS_E_CLASSNOTAVAILABLE;
-        // A library that fails to load is not remembered, so it may be fixed
-        // and tried again.
-        std::uint32_t error = 0;
-        library = win32::LoadServerLibrary(libraryPath, error);
-        if (!library) {
-            fault = "the server library " + QuotedPath(libraryPath) + " cannot be loaded: " +
-                    kestrum::kernel::win32::ErrorText(error);
-            return CLASS_E_CLASSNOTAVAILABLE;
-        }
-        libraries.emplace(libraryPath, library);
-    }
-    void* symbol = win32::FindExport(library, kClassObjectEntryName);
-    if (!symbol) {
-        fault = "the server library " + QuotedPath(libraryPath) + " has no entry point " + kClassObjectEntryName;
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    entry = reinterpret_cast<ClassObjectEntry>(symbol);
-    return S_OK;
+void* OpenServerLibrary(const std::string& libraryPath, std::string& reason) {
+    std::uint32_t error = 0;
+    void* library = win32::LoadServerLibrary(libraryPath, error);
+    if (!library) reason = kestrum::kernel::win32::ErrorText(error);
+    return library;
 }
+
+void* FindLibraryExport(void* library, const char* name) { return win32::FindExport(library, name); }
 
 }  // namespace kestrum::com

@@ -15,6 +15,9 @@ namespace kestrum::com {
 // (not on Windows, where the system's registry serves) "comreg" beside the
 // executable. Empty when none can be made out.
 std::string RegistryDirectory();
+// The platform's part of that: "comreg" beside the executable, or empty on
+// Windows.
+std::string DefaultRegistryDirectory();
 
 // "<directory>/<class id>.server".
 std::string RegistrationFile(const std::string& directory, REFCLSID clsid);
@@ -35,6 +38,14 @@ HRESULT ReadRegistration(const std::string& directory, REFCLSID clsid, std::stri
 // file (checked first, so loading can never block on a FIFO), the library does
 // not load or lacks the entry; then `fault` says which, in one line.
 HRESULT FindClassObjectEntry(const std::string& libraryPath, ClassObjectEntry& entry, std::string& fault);
+
+// The platform's part of that, in the same one-line words. Empty when
+// `libraryPath` names a regular file; else why not.
+std::string ServerLibraryFileFault(const std::string& libraryPath);
+// The loaded library, or null with `reason` set.
+void* OpenServerLibrary(const std::string& libraryPath, std::string& reason);
+// The exported symbol `name` of a loaded library, or null.
+void* FindLibraryExport(void* library, const char* name);
 
 // A path as it goes into a one-line report: quoted, and cut when very long.
 std::string QuotedPath(const std::string& path);

@@ -1,4 +1,5 @@
 #include "platform/kernel/bounded_file.h"
+#include "platform/kernel/bounded_file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,13 +27,16 @@ private:
     int fd_;
 };
 
-FileReadResult Fault(FileReadStatus status, std::size_t limitBytes, int errorNumber = 0, std::uint32_t fileType = 0) {
-    FileReadResult result;
-    result.status = status;
-    result.errorNumber = errorNumber;
-    result.fileType = fileType;
-    result.limitBytes = limitBytes;
-    return result;
+int ReadSome(void* source, char* into, std::size_t bytes, std::size_t& got) {
+    const int fd = *static_cast<const int*>(source);
+    for (;;) {
+        const ssize_t result = read(fd, into, bytes);
+        if (result >= 0) {
+            got = static_cast<std::size_t>(result);
+            return 0;
+        }
+        if (errno != EINTR) return errno;
+    }
 }
 
 }  // namespace
@@ -42,36 +46,20 @@ FileReadResult ReadBoundedFile(const std::string& path, std::size_t limitBytes, 
     // Looked at before opening, so a device is never opened at all; looked at
     // again on the descriptor, in case the name was swapped in between.
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return Fault(FileReadStatus::kCannotOpen, limitBytes, errno);
+    if (stat(path.c_str(), &status) != 0) return FileReadFault(FileReadStatus::kCannotOpen, limitBytes, errno);
     if (!S_ISREG(status.st_mode))
-        return Fault(FileReadStatus::kNotRegular, limitBytes, 0, static_cast<std::uint32_t>(status.st_mode & S_IFMT));
+        return FileReadFault(FileReadStatus::kNotRegular, limitBytes, 0, static_cast<std::uint32_t>(status.st_mode & S_IFMT));
 
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.Get() < 0) return Fault(FileReadStatus::kCannotOpen, limitBytes, errno);
-    if (fstat(fd.Get(), &status) != 0) return Fault(FileReadStatus::kReadFailed, limitBytes, errno);
+    if (fd.Get() < 0) return FileReadFault(FileReadStatus::kCannotOpen, limitBytes, errno);
+    if (fstat(fd.Get(), &status) != 0) return FileReadFault(FileReadStatus::kReadFailed, limitBytes, errno);
     if (!S_ISREG(status.st_mode))
-        return Fault(FileReadStatus::kNotRegular, limitBytes, 0, static_cast<std::uint32_t>(status.st_mode & S_IFMT));
+        return FileReadFault(FileReadStatus::kNotRegular, limitBytes, 0, static_cast<std::uint32_t>(status.st_mode & S_IFMT));
     if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > limitBytes)
-        return Fault(FileReadStatus::kTooLarge, limitBytes);
+        return FileReadFault(FileReadStatus::kTooLarge, limitBytes);
 
-    // One byte beyond the limit shows a file that grew since fstat.
-    const std::size_t wantBytes = limitBytes + 1;
-    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    std::size_t total = 0;
-    while (total < wantBytes) {
-        if (total == text.size()) text.resize(text.size() + std::min<std::size_t>(wantBytes - total, 64 * 1024));
-        const ssize_t got = read(fd.Get(), text.data() + total, text.size() - total);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Fault(FileReadStatus::kReadFailed, limitBytes, errno);
-        }
-        if (got == 0) break;
-        total += static_cast<std::size_t>(got);
-    }
-    if (total > limitBytes) return Fault(FileReadStatus::kTooLarge, limitBytes);
-    text.resize(total);
-    content = std::move(text);
-    return Fault(FileReadStatus::kRead, limitBytes);
+    int descriptor = fd.Get();
+    return ReadWithinLimit(static_cast<std::size_t>(status.st_size), limitBytes, ReadSome, &descriptor, content);
 }
 
 const char* FileTypeText(std::uint32_t fileType) {

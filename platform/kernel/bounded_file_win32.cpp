@@ -3,6 +3,7 @@
 // again. Faults are reported in the same errno and S_IFMT terms as elsewhere,
 // so callers tell them apart the same way on every platform.
 #include "platform/kernel/bounded_file.h"
+#include "platform/kernel/bounded_file_read.h"
 
 #include <sys/stat.h>
 
@@ -30,15 +31,6 @@ private:
     void* handle_;
 };
 
-FileReadResult Fault(FileReadStatus status, std::size_t limitBytes, int errorNumber = 0, std::uint32_t fileType = 0) {
-    FileReadResult result;
-    result.status = status;
-    result.errorNumber = errorNumber;
-    result.fileType = fileType;
-    result.limitBytes = limitBytes;
-    return result;
-}
-
 int ErrnoOf(std::uint32_t error) {
     switch (error) {
         case win32::kErrorFileNotFound:
@@ -61,44 +53,36 @@ std::uint32_t ModeOf(win32::FileKind kind) {
     }
 }
 
+int ReadSome(void* source, char* into, std::size_t bytes, std::size_t& got) {
+    const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, 1u << 30));
+    std::uint32_t read = 0;
+    if (!win32::ReadFile(source, into, chunk, read)) return ErrnoOf(win32::LastError());
+    got = read;
+    return 0;
+}
+
 }  // namespace
 
 FileReadResult ReadBoundedFile(const std::string& path, std::size_t limitBytes, std::string& content) {
     content.clear();
     const std::wstring widePath = win32::Widen(path);
-    if (widePath.empty()) return Fault(FileReadStatus::kCannotOpen, limitBytes, path.empty() ? ENOENT : EINVAL);
+    if (widePath.empty()) return FileReadFault(FileReadStatus::kCannotOpen, limitBytes, path.empty() ? ENOENT : EINVAL);
 
     std::uint32_t error = 0;
     const win32::FileKind kind = win32::KindOf(widePath, error);
-    if (kind == win32::FileKind::kMissing) return Fault(FileReadStatus::kCannotOpen, limitBytes, ErrnoOf(error));
-    if (kind != win32::FileKind::kRegular) return Fault(FileReadStatus::kNotRegular, limitBytes, 0, ModeOf(kind));
+    if (kind == win32::FileKind::kMissing) return FileReadFault(FileReadStatus::kCannotOpen, limitBytes, ErrnoOf(error));
+    if (kind != win32::FileKind::kRegular) return FileReadFault(FileReadStatus::kNotRegular, limitBytes, 0, ModeOf(kind));
 
     const win32::FileOpenResult opened = win32::OpenForReading(widePath);
-    if (!opened.handle) return Fault(FileReadStatus::kCannotOpen, limitBytes, ErrnoOf(opened.error));
+    if (!opened.handle) return FileReadFault(FileReadStatus::kCannotOpen, limitBytes, ErrnoOf(opened.error));
     FileHandle file(opened.handle);
     const win32::FileKind openKind = win32::KindOfOpen(file.Get());
-    if (openKind != win32::FileKind::kRegular) return Fault(FileReadStatus::kNotRegular, limitBytes, 0, ModeOf(openKind));
+    if (openKind != win32::FileKind::kRegular) return FileReadFault(FileReadStatus::kNotRegular, limitBytes, 0, ModeOf(openKind));
     std::uint64_t size = 0;
-    if (!win32::FileSize(file.Get(), size)) return Fault(FileReadStatus::kReadFailed, limitBytes, ErrnoOf(win32::LastError()));
-    if (size > limitBytes) return Fault(FileReadStatus::kTooLarge, limitBytes);
+    if (!win32::FileSize(file.Get(), size)) return FileReadFault(FileReadStatus::kReadFailed, limitBytes, ErrnoOf(win32::LastError()));
+    if (size > limitBytes) return FileReadFault(FileReadStatus::kTooLarge, limitBytes);
 
-    // One byte beyond the limit shows a file that grew since its size was read.
-    const std::size_t wantBytes = limitBytes + 1;
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::size_t total = 0;
-    while (total < wantBytes) {
-        if (total == text.size()) text.resize(text.size() + std::min<std::size_t>(wantBytes - total, 64 * 1024));
-        const auto chunk = static_cast<std::uint32_t>(std::min<std::size_t>(text.size() - total, 1u << 30));
-        std::uint32_t got = 0;
-        if (!win32::ReadFile(file.Get(), text.data() + total, chunk, got))
-            return Fault(FileReadStatus::kReadFailed, limitBytes, ErrnoOf(win32::LastError()));
-        if (got == 0) break;
-        total += got;
-    }
-    if (total > limitBytes) return Fault(FileReadStatus::kTooLarge, limitBytes);
-    text.resize(total);
-    content = std::move(text);
-    return Fault(FileReadStatus::kRead, limitBytes);
+    return ReadWithinLimit(static_cast<std::size_t>(size), limitBytes, ReadSome, file.Get(), content);
 }
 
 const char* FileTypeText(std::uint32_t fileType) {

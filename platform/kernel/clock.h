@@ -16,6 +16,9 @@ void GetSystemTimePreciseAsFileTime(FILETIME* time);
 // The same reading as one 64-bit count of 100-ns ticks since 1601.
 std::uint64_t PreciseUtcTicks();
 
+// The system clock itself, in the same ticks; never a test's stand-in.
+std::uint64_t SystemUtcTicks();
+
 // Makes both UTC readings above come from `ticks` instead of the system
 // clock, so a test gets the same keep-alive times on every run; nullptr
 // restores the system clock. Safe to call while other threads read the clock.
