@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -133,16 +135,22 @@ std::vector<int16_t> NullSoundServer::RecordMonitor(double seconds, std::chrono:
 }
 
 double ZeroCrossingFrequency(const std::vector<int16_t>& samples, double sampleRate) {
-    size_t first = 0, last = 0, crossings = 0;
+    // The median of the periods between rising crossings: a recording with a
+    // gap (a sound server that fell behind on a busy machine) has a few odd
+    // periods, which the median passes over, where a count over the whole
+    // span would be pulled off by them.
+    std::vector<size_t> periods;
+    size_t previous = 0;
     for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i - 1] < 0 && samples[i] >= 0) {
-            if (crossings == 0) first = i;
-            last = i;
-            ++crossings;
+            if (previous != 0) periods.push_back(i - previous);
+            previous = i;
         }
     }
-    if (crossings < 2) return 0.0;
-    return static_cast<double>(crossings - 1) * sampleRate / static_cast<double>(last - first);
+    if (periods.empty()) return 0.0;
+    auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    return sampleRate / static_cast<double>(*middle);
 }
 
 }  // namespace kestrum::test_gst

@@ -45,8 +45,8 @@ private:
     std::string address_;
 };
 
-// The dominant frequency of a recording by counting rising zero crossings
-// between the first and last; 0 when there are fewer than two.
+// The dominant frequency of a recording: the sample rate over the median
+// period between rising zero crossings; 0 when there are fewer than two.
 double ZeroCrossingFrequency(const std::vector<int16_t>& samples, double sampleRate);
 
 }  // namespace kestrum::test_gst
