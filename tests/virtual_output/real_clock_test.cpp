@@ -2,7 +2,6 @@
 // an output fed from another thread while the clock runs. These run on a
 // machine that may be busy: every reading of the position is bracketed by
 // two readings of the time, and the checks hold however late this thread is.
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -169,31 +168,14 @@ TEST_F(RealClockTest, AnOutputFedFromAnotherThreadPlaysACleanSignal) {
     ASSERT_TRUE(opened.vbi);
     UniqueHandle event = OpenEvent(opened);
 
-    // The worker uses the references this thread obtained, as the program does.
-    std::atomic<bool> stop{false};
-    std::thread worker([&] {
-        TestPlayout playout(opened.video.Get(), opened.vbi.Get(), entry);
-        std::uint64_t position = 0;
-        opened.video->GetPosition(&position, nullptr);
-        const std::uint64_t base = position + 4;
-        std::uint64_t next = base;
-        while (!stop.load()) {
-            opened.video->GetPosition(&position, nullptr);
-            if (next <= position) next = position + 2;  // late: skip on, as a playout does
-            if (next > position + 4) {
-                WaitForSingleObject(event.Get(), 10);
-                continue;
-            }
-            playout.SendFrame(next, static_cast<std::int64_t>(next - base));
-            ++next;
+    {
+        // The worker uses the references this thread obtained, as the program does.
+        FeedingThread worker(opened.video.Get(), opened.vbi.Get(), entry, event.Get());
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            (void)opened.control.Stats();  // read while the clock ticks and the worker fills
         }
-    });
-    for (int i = 0; i < 30; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        (void)opened.control.Stats();  // read while the clock ticks and the worker fills
     }
-    stop = true;
-    worker.join();
 
     const Statistics stats = opened.control.Stats();
     EXPECT_GT(stats.framesPlayed, 10u);  // of 75 in 1.5 s; a busy machine skips some

@@ -4,7 +4,6 @@
 // system's own: a named kernel event the program opens by name, and strings
 // the system's allocator frees. Bad registrations fail cleanly.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -91,30 +90,13 @@ TEST_F(RegisteredServerTest, PlaysFiftyFramesOnItsRealClock) {
     ASSERT_TRUE(event);
 
     constexpr std::uint64_t kFrames = 50;
-    std::atomic<bool> stop{false};
-    std::thread worker([&] {
-        TestPlayout playout(opened.video.Get(), opened.vbi.Get(), entry);
-        std::uint64_t position = 0;
-        opened.video->GetPosition(&position, nullptr);
-        const std::uint64_t base = position + 4;
-        std::uint64_t next = base;
-        while (!stop.load()) {
-            opened.video->GetPosition(&position, nullptr);
-            if (next <= position) next = position + 2;  // late: skip on, as a playout does
-            if (next > position + 4) {
-                WaitForSingleObject(event.Get(), 10);
-                continue;
-            }
-            playout.SendFrame(next, static_cast<std::int64_t>(next - base));
-            ++next;
-        }
-    });
-    // 50 frames take a second; a busy machine gets a minute.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60 * KESTRUM_TEST_SLOWDOWN);
-    while (opened.control.Stats().framesPlayed < kFrames && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    stop = true;
-    worker.join();
+    {
+        FeedingThread worker(opened.video.Get(), opened.vbi.Get(), entry, event.Get());
+        // 50 frames take a second; a busy machine gets a minute.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60 * KESTRUM_TEST_SLOWDOWN);
+        while (opened.control.Stats().framesPlayed < kFrames && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 
     const Statistics stats = opened.control.Stats();
     EXPECT_GE(stats.framesPlayed, kFrames);

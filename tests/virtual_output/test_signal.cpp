@@ -137,4 +137,30 @@ HRESULT TestPlayout::SendFrame(std::uint64_t position, std::int64_t n) {
     return video_->EndFrame();
 }
 
+FeedingThread::FeedingThread(IVideoOutput* video, IVbiOutput* vbi, const OutputEntry& entry, HANDLE frameEvent)
+    : thread_([=, this] { Feed(video, vbi, entry, frameEvent); }) {}
+
+FeedingThread::~FeedingThread() {
+    stop_ = true;
+    thread_.join();
+}
+
+void FeedingThread::Feed(IVideoOutput* video, IVbiOutput* vbi, const OutputEntry& entry, HANDLE frameEvent) {
+    TestPlayout playout(video, vbi, entry);
+    std::uint64_t position = 0;
+    video->GetPosition(&position, nullptr);
+    const std::uint64_t base = position + 4;
+    std::uint64_t next = base;
+    while (!stop_.load()) {
+        video->GetPosition(&position, nullptr);
+        if (next <= position) next = position + 2;  // late: skip on, as a playout does
+        if (next > position + 4) {
+            WaitForSingleObject(frameEvent, 10);
+            continue;
+        }
+        playout.SendFrame(next, static_cast<std::int64_t>(next - base));
+        ++next;
+    }
+}
+
 }  // namespace kestrum::virtual_output::test

@@ -2,11 +2,14 @@
 // program's signal builders, so that a fault they share cannot hide.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "outputs/virtual/virtual_device.h"
 #include "platform/com/com_ptr.h"
+#include "platform/kernel/event.h"
 #include "playout/output_library.h"
 
 namespace kestrum::virtual_output::test {
@@ -54,6 +57,23 @@ private:
     IVideoOutput* video_;
     IVbiOutput* vbi_;
     OutputEntry entry_;
+};
+
+// Feeds the outputs from a thread of its own, as the program's worker does:
+// frames from four ahead of the position on, a late frame skips on, and the
+// thread waits on the frame event while it is far enough ahead. The thread
+// uses the references of the thread that made it, and stops with the object.
+class FeedingThread {
+public:
+    FeedingThread(IVideoOutput* video, IVbiOutput* vbi, const OutputEntry& entry, HANDLE frameEvent);
+    ~FeedingThread();
+    FeedingThread(const FeedingThread&) = delete;
+    FeedingThread& operator=(const FeedingThread&) = delete;
+
+private:
+    void Feed(IVideoOutput* video, IVbiOutput* vbi, const OutputEntry& entry, HANDLE frameEvent);
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 }  // namespace kestrum::virtual_output::test
