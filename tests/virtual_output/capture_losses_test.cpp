@@ -217,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, CaptureFullDiskTest,
 TEST_F(CaptureLossTest, AnInterruptedCaptureLeavesReadableFiles) {
     const OutputEntry entry = SmallProgressive();
     OpenedForTest opened = Open(entry);
+    ASSERT_TRUE(opened.video) << "the output did not open";
     TestPlayout playout(opened.video.Get(), opened.vbi.Get(), entry);
     constexpr std::int64_t kFrames = 70;  // 1.4 s
     std::uint64_t packetsSent = 0;
@@ -259,6 +260,7 @@ TEST_F(CaptureLossTest, AnInterruptedCaptureLeavesReadableFiles) {
 TEST_F(CaptureLossTest, FramesTheWriterDropsKeepTheFilesContinuous) {
     const OutputEntry entry = PresetEntry("1080p25");  // 1920 x 1080, 8 channels at 48 kHz
     OpenedForTest opened = Open(entry);
+    ASSERT_TRUE(opened.video) << "the output did not open";
     TestPlayout playout(opened.video.Get(), opened.vbi.Get(), entry);
     playout.sendPacket = false;
     constexpr std::int64_t kFrames = 30;

@@ -34,6 +34,10 @@ protected:
         Reset();
         SetQuiet(true);
         SetClock(ClockKind::kStepped);
+        // Every case needs the library. Without it (a missing registration,
+        // a suite run by hand without its directory) each case stops here
+        // with one message instead of failing on a null output later.
+        if (!CreateList()) GTEST_FAIL() << "the virtual output cannot be created: is its registration in place?";
     }
     void TearDown() override { Reset(); }
 

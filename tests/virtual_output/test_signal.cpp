@@ -100,6 +100,9 @@ TestPlayout::TestPlayout(IVideoOutput* video, IVbiOutput* vbi, const OutputEntry
     : video_(video), vbi_(vbi), entry_(entry) {}
 
 HRESULT TestPlayout::SendFrame(std::uint64_t position, std::int64_t n) {
+    // An output that did not open has been reported by the fixture already;
+    // the case then fails on its checks instead of crashing the program.
+    if (!video_) return E_POINTER;
     if (HRESULT begun = video_->BeginFrame(position, 0); begun != S_OK) return begun;
 
     const std::int32_t channels = entry_.audio.channels;
@@ -146,6 +149,7 @@ FeedingThread::~FeedingThread() {
 }
 
 void FeedingThread::Feed(IVideoOutput* video, IVbiOutput* vbi, const OutputEntry& entry, HANDLE frameEvent) {
+    if (!video) return;
     TestPlayout playout(video, vbi, entry);
     std::uint64_t position = 0;
     video->GetPosition(&position, nullptr);
