@@ -3,10 +3,16 @@
 # build/mingw) and runs its suites under wine, in a fresh wine prefix of the
 # build tree's own (build/mingw/wineprefix). One wineserver is kept for the
 # whole run, so each later program starts in a fraction of a second; it is
-# stopped at the end. The suites run under a private X server (xvfb-run).
+# stopped at the end. All of it runs under a private X server (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --windows
+# The dialog suites show real windows, so everything of wine's runs on a
+# private X server: its desktop process takes the display it starts with.
+if [[ -z "${KESTRUM_WINDOWS_X_SERVER:-}" ]]; then
+    export KESTRUM_WINDOWS_X_SERVER=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
@@ -32,5 +38,4 @@ wine wineboot </dev/null >/dev/null 2>&1
 # none, and wine would wait for one on every window it hides.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
-# The dialog suites show real windows: they get a private X server.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset mingw
+ctest --preset mingw
