@@ -3,10 +3,16 @@
 # build/mingw) and runs its suites under wine, in a fresh wine prefix of the
 # build tree's own (build/mingw/wineprefix). One wineserver is kept for the
 # whole run, so each later program starts in a fraction of a second; it is
-# stopped at the end.
+# stopped at the end. All of it runs under a private X server (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --windows
+# The dialog suites show real windows, so everything of wine's runs on a
+# private X server: its desktop process takes the display it starts with.
+if [[ -z "${KESTRUM_WINDOWS_X_SERVER:-}" ]]; then
+    export KESTRUM_WINDOWS_X_SERVER=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
@@ -28,5 +34,8 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # its output and outlive it; started here with no output, they cannot hold a
 # test's output open after the test has ended.
 wine wineboot </dev/null >/dev/null 2>&1
+# Windows are wine's own, not the X window manager's: a private X server has
+# none, and wine would wait for one on every window it hides.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 ctest --preset mingw
