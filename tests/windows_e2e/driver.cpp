@@ -7,12 +7,13 @@
 //   kestrum_e2e_driver <kestrum.exe> <work folder>
 //
 // The work folder receives the program's standard error (the summary) and
-// the virtual output's capture, whose packet log shows how far the playout
+// the virtual output's capture, whose audio file shows how far the playout
 // has come. Every wait polls against a generous deadline; no fixed sleep
 // decides a result. On any failure the program is ended and the driver
 // returns 1 with the reason on stderr.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -30,8 +31,9 @@ namespace {
 // the list's line shows it came from this configuration.
 constexpr wchar_t kOutputs[] = L"625i50:Virtual output|E2E";
 constexpr wchar_t kExpectedLine[] = L"Virtual output E2E";
+constexpr std::uint32_t kFrameRate = 25;  // of 625i50
 constexpr int kFramesWanted = 200;
-constexpr int kCaptureFrames = 260;  // a little beyond what is waited for
+constexpr int kCaptureFrames = 210;  // a little beyond what is waited for
 constexpr DWORD kPollMs = 100;
 constexpr DWORD kWindowDeadlineMs = 60'000;
 constexpr DWORD kPlayDeadlineMs = 180'000;  // 200 frames are 8 s at 25 frames a second
@@ -188,26 +190,50 @@ std::string ReadAll(const std::wstring& path) {
     return text.str();
 }
 
-// Frames the capture's packet log spans so far: its first and last
-// "position N" lines (a packet, or a frame the output missed). 0 before the
-// log exists.
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// Frames the capture holds so far, from the size of its WAV file: every
+// position from the first played frame on has its share of audio in it, and
+// each frame goes to the file as it is written (the header's sizes lag
+// behind, so the file's own size counts). 0 before the file has its header.
 long long CapturedFrames(const std::wstring& captureDir) {
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern = captureDir + L"\\*.anc.txt";
+    const std::wstring pattern = captureDir + L"\\*.wav";
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     FindClose(search);
-    std::istringstream log(ReadAll(captureDir + L"\\" + found.cFileName));
-    long long first = -1;
-    long long last = -1;
-    std::string line;
-    while (std::getline(log, line)) {
-        long long position = 0;
-        if (std::sscanf(line.c_str(), "position %lld", &position) != 1) continue;
-        if (first < 0) first = position;
-        last = position;
+    const std::wstring path = captureDir + L"\\" + found.cFileName;
+    std::string header(256, '\0');
+    {
+        std::ifstream file(std::filesystem::path(path), std::ios::binary);
+        file.read(header.data(), static_cast<std::streamsize>(header.size()));
+        header.resize(static_cast<std::size_t>(file.gcount()));
     }
-    return first < 0 ? 0 : last - first + 1;
+    if (header.size() < 12 || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "WAVE") != 0) return 0;
+    std::uint32_t rate = 0;
+    std::uint32_t blockAlign = 0;
+    for (std::size_t at = 12; at + 8 <= header.size();) {
+        const std::string id = header.substr(at, 4);
+        const std::uint32_t size = Little(header, at + 4, 4);
+        if (id == "fmt " && at + 24 <= header.size()) {
+            rate = Little(header, at + 12, 4);
+            blockAlign = Little(header, at + 20, 2);
+        } else if (id == "data") {
+            const std::uint64_t bytesPerFrame = static_cast<std::uint64_t>(blockAlign) * rate / kFrameRate;
+            WIN32_FILE_ATTRIBUTE_DATA attributes{};
+            if (bytesPerFrame == 0 || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes))
+                return 0;
+            const std::uint64_t fileSize = static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32 | attributes.nFileSizeLow;
+            const std::uint64_t dataStart = at + 8;
+            return fileSize <= dataStart ? 0 : static_cast<long long>((fileSize - dataStart) / bytesPerFrame);
+        }
+        at += 8 + size + (size & 1);
+    }
+    return 0;
 }
 
 // The summary paragraph the virtual output writes when it is released.
