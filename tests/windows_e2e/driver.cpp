@@ -70,6 +70,21 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// Owns a desktop.
+class Desktop {
+public:
+    explicit Desktop(HDESK desktop) : desktop_(desktop) {}
+    ~Desktop() {
+        if (desktop_) CloseDesktop(desktop_);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    HDESK Get() const { return desktop_; }
+
+private:
+    HDESK desktop_;
+};
+
 // The program under test; ended on the way out unless it exited by itself.
 class Program {
 public:
@@ -79,9 +94,10 @@ public:
             WaitForSingleObject(process_.Get(), 5'000);
         }
     }
-    bool Start(const std::wstring& exe, HANDLE output) {
+    bool Start(const std::wstring& exe, HANDLE output, std::wstring desktop) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
+        startup.lpDesktop = desktop.data();
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = nullptr;
         startup.hStdOutput = output;
@@ -280,8 +296,19 @@ int Run(const std::wstring& exe, const std::wstring& work) {
         return 1;
     }
 
+    // A desktop of this run's own: wine draws its windows with the driver
+    // of the desktop's first process, and the default desktop may have been
+    // started without a display by an earlier test. The driver's thread
+    // joins it too, so that it sees the program's windows.
+    const std::wstring desktopName = L"kestrum-e2e-" + std::to_wstring(GetCurrentProcessId());
+    Desktop desktop(CreateDesktopW(desktopName.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+    if (!desktop.Get() || !SetThreadDesktop(desktop.Get())) {
+        Say("FAIL: cannot make a desktop for the program (error %lu)", GetLastError());
+        return 1;
+    }
+
     Program program;
-    if (!program.Start(exe, output.Get())) return 1;
+    if (!program.Start(exe, output.Get(), desktopName)) return 1;
     Say("started %s (process %lu)", Narrow(exe).c_str(), program.Id());
     auto fail = [&](const char* what) {
         Say("FAIL: %s", what);
