@@ -182,6 +182,21 @@ std::wstring ControlText(HWND control) {
     return text;
 }
 
+// The texts of a window's controls, e.g. of a message box shown instead of
+// the dialog.
+std::string ControlTexts(HWND window) {
+    std::string texts;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            const std::string text = Narrow(ControlText(child));
+            if (!text.empty()) *reinterpret_cast<std::string*>(parameter) += "[" + text + "] ";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
 std::vector<std::wstring> ComboLines(HWND combo) {
     std::vector<std::wstring> lines;
     LRESULT count = 0;
@@ -319,11 +334,14 @@ int Run(const std::wstring& exe, const std::wstring& work) {
     HWND dialog = nullptr;
     if (!PollUntil(program, kWindowDeadlineMs, [&] { return (dialog = FindDialog(program.Id())) != nullptr; }))
         return fail("no visible window captioned \"Kestrum\" appeared");
-    Say("dialog found");
+    Say("window captioned Kestrum found");
 
     // The list comes from the output registered with regsvr32, configured above.
     HWND combo = GetDlgItem(dialog, IDC_OUTPUT);
-    if (!combo) return fail("the dialog has no output list");
+    if (!combo) {
+        Say("the window captioned Kestrum shows: %s", ControlTexts(dialog).c_str());
+        return fail("the window captioned Kestrum is not the dialog: it has no output list");
+    }
     const std::vector<std::wstring> lines = ComboLines(combo);
     for (const std::wstring& line : lines) Say("output list: \"%s\"", Narrow(line).c_str());
     if (lines.size() != 1 || lines[0] != kExpectedLine)
