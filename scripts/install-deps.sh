@@ -18,8 +18,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(gstreamer1.0-tools xvfb pulseaudio pulseaudio-utils)
 fi
 if [[ "${1:-}" == "--windows" ]]; then
-    # GoogleTest is built from the sources googletest puts in /usr/src.
-    packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64)
+    # GoogleTest is built from the sources googletest puts in /usr/src; the
+    # dialog suites need an X display for wine's windows.
+    packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 xvfb)
 fi
 
 missing=()
