@@ -218,7 +218,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM w, LPARAM l) {
         case WM_QUERYDRAGICON:
             return reinterpret_cast<LRESULT>(impl_->smallIcon ? impl_->smallIcon : impl_->bigIcon);
         case BM_CLICK:
-            if (window) kestrum_ui::win32::ButtonClick(window);
+            // A disabled button takes no click, whoever asks.
+            if (window && kestrum_ui::win32::IsEnabled(window)) kestrum_ui::win32::ButtonClick(window);
             return 0;
         default:
             // Painting without a CPaintDC is left to the system's handling
