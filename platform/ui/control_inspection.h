@@ -17,12 +17,13 @@ enum class ControlKind { None, Dialog, ComboBox, PushButton, CheckBox, Label, Ic
 // defaults below.
 struct ShownControl {
     ControlKind kind = ControlKind::None;
-    // What is on screen: a dialog's caption, a label's text with its mnemonic
-    // marks taken out ("Na&me:" shows "Name:", "&&" shows "&"), a button's
-    // text, a combo box's selected entry.
+    // What is on screen: a dialog's caption, a label's or button's text with
+    // its mnemonic marks taken out ("Na&me:" shows "Name:", "&&" shows "&";
+    // a label with SS_NOPREFIX shows its ampersands as typed), a combo box's
+    // selected entry.
     std::u16string text;
     bool checked = false;
-    bool enabled = false;
+    bool enabled = false;        // the control's own enabled flag
     bool visible = false;        // the control's own shown flag
     bool tabStop = false;        // Tab reaches it
     bool defaultButton = false;  // Enter presses it
@@ -40,13 +41,19 @@ ShownControl InspectControl(const CWnd& window);
 
 enum class Key { Return, Escape, Space, Tab };
 
-// Delivers the key to the window as the keyboard would, through the
-// toolkit's own key handling (dialog navigation included). UI thread only.
+// Delivers the key to the window as the keyboard would while the window has
+// the focus: pressed, then released, through the toolkit's own key handling
+// (dialog navigation included), so a key a control does not take reaches its
+// dialog. UI thread only.
 void PressKey(CWnd& window, Key key, bool alt = false);
 
 // Clicks the control as the mouse would: press and release at its centre.
 // UI thread only.
 void Click(CWnd& window);
+
+// Closes a top-level window as the close box of its title bar does; a control
+// is left alone. UI thread only.
+void ClickCloseBox(CWnd& window);
 
 // A picture of a window's client area, drawn through its paint handling.
 struct Picture {

@@ -62,11 +62,11 @@ ShownControl InspectControl(const CWnd& window) {
             shown.textCentred = (style & SS_TYPEMASK) == SS_CENTER;
             break;
         case ControlKind::CheckBox:
-            shown.text = text;
+            shown.text = WithoutMnemonics(text);
             shown.checked = win32::ButtonChecked(native);
             break;
         case ControlKind::PushButton:
-            shown.text = text;
+            shown.text = WithoutMnemonics(text);
             shown.defaultButton = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
             break;
         case ControlKind::ComboBox: {
@@ -104,10 +104,10 @@ ShownControl InspectControl(const CWnd& window) {
 void PressKey(CWnd& window, Key key, bool alt) {
     const win32::Window native = WindowOf(window);
     if (!native) return;
-    // The key goes where the keyboard would send it: the focused control
-    // when it is inside this window, else the window itself.
-    win32::Window target = win32::FocusWindow();
-    if (!target || win32::RootOf(target) != win32::RootOf(native)) target = native;
+    // The keyboard sends keys to the window with the focus: give it the
+    // focus first, as a user would by clicking or tabbing there.
+    if (win32::FocusWindow() != native) win32::SetFocus(native);
+    const win32::Window target = native;
     win32::VirtualKey virtualKey = win32::VirtualKey::Return;
     switch (key) {
         case Key::Return:
@@ -137,6 +137,14 @@ void Click(CWnd& window) {
     } else {
         win32::SetFocus(native);
     }
+    win32::PumpWaitingMessages();
+}
+
+void ClickCloseBox(CWnd& window) {
+    const win32::Window native = WindowOf(window);
+    if (!native || (win32::Style(native) & WS_CHILD)) return;
+    // The close box asks for the system menu's Close.
+    win32::Send(native, WM_SYSCOMMAND, SC_CLOSE, 0);
     win32::PumpWaitingMessages();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialog_impl_win32.h"
 #include "platform/ui/ui_session.h"
+#include "platform/ui/ui_types.h"
 #include "platform/ui/win32_shim.h"
 
 namespace kestrum_ui {
@@ -16,9 +17,7 @@ bool OnTerminationEvent() {
     // The first event closes every window as its close box would; a second
     // one is left to the system, which ends the process at once.
     if (g_terminationEvents.fetch_add(1) != 0) return false;
-    constexpr unsigned kSystemCommand = 0x0112;  // WM_SYSCOMMAND
-    constexpr unsigned kClose = 0xF060;          // SC_CLOSE
-    win32::PostToProcessDialogs(kSystemCommand, kClose, 0);
+    win32::PostToProcessDialogs(WM_SYSCOMMAND, SC_CLOSE, 0);
     return true;
 }
 

@@ -21,7 +21,10 @@ public:
     kestrum_ui::UiSession& Session() { return *session_; }
 
     void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);  // when run by hand
+#ifndef _WIN32
+        // Qt draws offscreen when run by hand; Windows windows need no setting.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
         session_ = std::make_unique<kestrum_ui::UiSession>(g_argc, g_argv);
     }
     void TearDown() override { session_.reset(); }
