@@ -1,13 +1,11 @@
 // The dialog's handlers: Start and Stop, the 10-bit boxes, the About box and
 // the ways the dialog closes.
-#include <QApplication>
-#include <QKeyEvent>
 #include <csignal>
 #include <functional>
 
 #include "support/dialog_fixture.h"
 #include "support/ui_test_session.h"
-#include "platform/ui/window_impl_qt.h"
+#include "platform/ui/control_inspection.h"
 #include "res/resource.h"
 
 namespace kestrum::testing {
@@ -132,17 +130,12 @@ TEST_P(ClosingTest, StopsTheRunningPlayout) {
     EXPECT_FALSE(State().m_vbi);
 }
 
-void Press(CKestrumDlg& dialog, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(kestrum_ui::WidgetOf(dialog), &press);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Paths, ClosingTest,
     ::testing::Values(
-        ClosingCase{"Enter", [](CKestrumDlg& d) { Press(d, Qt::Key_Return); }, IDOK},
-        ClosingCase{"Escape", [](CKestrumDlg& d) { Press(d, Qt::Key_Escape); }, IDCANCEL},
-        ClosingCase{"CloseBox", [](CKestrumDlg& d) { kestrum_ui::WidgetOf(d)->close(); }, IDCANCEL},
+        ClosingCase{"Enter", [](CKestrumDlg& d) { kestrum_ui::PressKey(d, kestrum_ui::Key::Return); }, IDOK},
+        ClosingCase{"Escape", [](CKestrumDlg& d) { kestrum_ui::PressKey(d, kestrum_ui::Key::Escape); }, IDCANCEL},
+        ClosingCase{"CloseBox", [](CKestrumDlg& d) { kestrum_ui::ClickCloseBox(d); }, IDCANCEL},
         ClosingCase{"SystemMenuClose", [](CKestrumDlg& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, IDCANCEL},
         // Ctrl+C or a service manager's stop, once the UI thread gets to it.
         ClosingCase{"TerminationSignal",

@@ -1,16 +1,14 @@
 // The control dialog after start-up: controls, layout, system menu, icons.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-
 #include "support/dialog_fixture.h"
-#include "platform/ui/window_impl_qt.h"
+#include "platform/ui/control_inspection.h"
 #include "res/resource.h"
 
 namespace kestrum::testing {
 namespace {
 
+using kestrum_ui::ControlKind;
+using kestrum_ui::InspectControl;
+using kestrum_ui::ShownControl;
 using StartupTest = KestrumDialogTest;
 
 TEST_F(StartupTest, OpensOnTheFirstOutputWithIdleControls) {
@@ -36,6 +34,17 @@ TEST_F(StartupTest, OpensOnTheFirstOutputWithIdleControls) {
     EXPECT_TRUE(State().m_outputCombo.IsWindowEnabled());
     EXPECT_EQ(State().m_delayLabel.GetWindowText(), u"");
     EXPECT_EQ(State().m_statusText.GetWindowText(), u"---");
+
+    // What the operator sees agrees.
+    const ShownControl output = InspectControl(State().m_outputCombo);
+    EXPECT_EQ(output.items, (std::vector<std::u16string>{u"Alpha one", u"Beta two"}));
+    EXPECT_EQ(output.text, u"Alpha one");
+    EXPECT_EQ(InspectControl(State().m_delayCombo).text, u"100ms");
+    EXPECT_TRUE(InspectControl(State().m_video10BitCheck).checked);
+    EXPECT_TRUE(InspectControl(State().m_vbi10BitCheck).checked);
+    EXPECT_TRUE(InspectControl(Item(IDC_START)).enabled);
+    EXPECT_FALSE(InspectControl(Item(IDC_STOP)).enabled);
+    EXPECT_EQ(InspectControl(State().m_statusText).text, u"---");
 }
 
 TEST_F(StartupTest, ControlsAreBoundToTheirTemplateControls) {
@@ -54,64 +63,65 @@ TEST_F(StartupTest, ControlsAreBoundToTheirTemplateControls) {
 // The main dialog as the operator sees it, in dialog units.
 struct ExpectedControl {
     int id;
-    const char* kind;  // "combo", "label", "button", "check"
+    ControlKind kind;
     std::u16string text;
     int x, y, cx, cy;
 };
 
 const ExpectedControl kMainControls[] = {
-    {IDC_OUTPUT, "combo", u"", 7, 7, 162, 37},
-    {IDC_STATIC, "label", u"Delay:", 7, 26, 21, 8},
-    {IDC_DELAY, "combo", u"", 30, 25, 43, 44},
-    {IDC_DELAY_FRAMES, "label", u"", 79, 27, 44, 8},  // "(--- frames)" until start-up clears it
-    {IDC_START, "button", u"Start", 7, 42, 73, 14},
-    {IDC_STOP, "button", u"Stop", 96, 42, 73, 14},
-    {IDC_VIDEO_10BIT, "check", u"10 bits Video", 7, 60, 57, 10},
-    {IDC_VBI_10BIT, "check", u"10 bits VBI", 97, 60, 51, 10},
-    {IDC_STATUS, "label", u"---", 7, 76, 162, 8},
+    {IDC_OUTPUT, ControlKind::ComboBox, u"", 7, 7, 162, 37},
+    {IDC_STATIC, ControlKind::Label, u"Delay:", 7, 26, 21, 8},
+    {IDC_DELAY, ControlKind::ComboBox, u"", 30, 25, 43, 44},
+    {IDC_DELAY_FRAMES, ControlKind::Label, u"", 79, 27, 44, 8},  // "(--- frames)" until start-up clears it
+    {IDC_START, ControlKind::PushButton, u"Start", 7, 42, 73, 14},
+    {IDC_STOP, ControlKind::PushButton, u"Stop", 96, 42, 73, 14},
+    {IDC_VIDEO_10BIT, ControlKind::CheckBox, u"10 bits Video", 7, 60, 57, 10},
+    {IDC_VBI_10BIT, ControlKind::CheckBox, u"10 bits VBI", 97, 60, 51, 10},
+    {IDC_STATUS, ControlKind::Label, u"---", 7, 76, 162, 8},
 };
-
-const char* KindOf(QWidget* widget) {
-    if (qobject_cast<QComboBox*>(widget)) return "combo";
-    if (qobject_cast<QLabel*>(widget)) return "label";
-    if (qobject_cast<QCheckBox*>(widget)) return "check";
-    if (qobject_cast<QPushButton*>(widget)) return "button";
-    return "?";
-}
 
 TEST_F(StartupTest, LayoutFollowsTheMainDialogTemplate) {
     OpenWithTwoOutputs();
     EXPECT_EQ(dialog_->GetWindowText(), u"Kestrum");
+    EXPECT_EQ(InspectControl(*dialog_).text, u"Kestrum");
     CRect expectedClient(0, 0, 176, 91);
     dialog_->MapDialogRect(&expectedClient);
     CRect client;
     dialog_->GetClientRect(&client);
     EXPECT_EQ(client, expectedClient);
+    EXPECT_EQ(InspectControl(*dialog_).dialogUnits, CRect(0, 0, 176, 91));
 
     for (const ExpectedControl& expected : kMainControls) {
         SCOPED_TRACE(expected.id);
         CWnd* control = dialog_->GetDlgItem(expected.id);
         ASSERT_NE(control, nullptr);
-        QWidget* widget = kestrum_ui::WidgetOf(*control);
-        EXPECT_STREQ(KindOf(widget), expected.kind);
+        const ShownControl shown = InspectControl(*control);
+        EXPECT_EQ(shown.kind, expected.kind);
         EXPECT_EQ(control->GetWindowText(), expected.text);
 
-        CRect rect(expected.x, expected.y, expected.x + expected.cx, expected.y + expected.cy);
+        const CRect units(expected.x, expected.y, expected.x + expected.cx, expected.y + expected.cy);
+        CRect rect = units;
         dialog_->MapDialogRect(&rect);
         CRect actual;
-        if (std::string_view(expected.kind) == "combo") {
+        if (expected.kind == ControlKind::ComboBox) {
             static_cast<CComboBox*>(control)->GetDroppedControlRect(&actual);  // box and opened list
+            // The box itself is as wide as the template says and starts where it does.
+            EXPECT_EQ(shown.dialogUnits.left, units.left);
+            EXPECT_EQ(shown.dialogUnits.top, units.top);
+            EXPECT_EQ(shown.dialogUnits.right, units.right);
         } else {
             control->GetWindowRect(&actual);
+            EXPECT_EQ(shown.text, expected.text);
+            EXPECT_EQ(shown.clientPixels, rect);
+            EXPECT_EQ(shown.dialogUnits, units);
         }
         dialog_->ScreenToClient(&actual);
         EXPECT_EQ(actual, rect);
 
         // Everything the operator works with is reached with Tab.
-        const bool interactive = std::string_view(expected.kind) != "label";
-        EXPECT_EQ(widget->focusPolicy() == Qt::StrongFocus, interactive);
+        EXPECT_EQ(shown.tabStop, expected.kind != ControlKind::Label);
     }
-    EXPECT_TRUE(qobject_cast<QLabel*>(kestrum_ui::WidgetOf(State().m_statusText))->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(InspectControl(State().m_statusText).textCentred);
 }
 
 TEST_F(StartupTest, SystemMenuGetsTheAboutEntryAfterASeparator) {

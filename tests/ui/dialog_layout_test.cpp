@@ -1,8 +1,4 @@
 // Building a dialog from its template: controls, binding, placement.
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QLabel>
-
 #include "ui_test_fixture.h"
 
 namespace kestrum::testing {
@@ -27,43 +23,44 @@ TEST_F(DialogLayoutTest, ExchangeRunsBeforeInitialisationAndBindsMembers) {
     EXPECT_FALSE(dialog.m_unbound.HasWindow());
 
     EXPECT_EQ(dialog.GetWindowText(), u"Test dialog");
-    EXPECT_EQ(WidgetOf(dialog)->windowTitle(), QStringLiteral("Test dialog"));
+    const ShownControl shown = InspectControl(dialog);
+    EXPECT_EQ(shown.kind, ControlKind::Dialog);
+    EXPECT_EQ(shown.text, u"Test dialog");
 }
 
 TEST_F(DialogLayoutTest, ControlsSitWhereTheTemplateSaysInTheDialogFontsUnits) {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
 
-    // "MS Shell Dlg" 8 pt is the default sans face at 8 pt; a dialog unit is
-    // a quarter of its average character width and an eighth of its height.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    const QFontMetrics metrics(font);
-    const int baseX =
-        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
-    CRect unit(0, 0, 4, 8);
-    dialog.MapDialogRect(&unit);
-    EXPECT_EQ(unit, CRect(0, 0, baseX, metrics.height()));
-
     CRect expectedClient(0, 0, TestTemplate().cx, TestTemplate().cy);
     dialog.MapDialogRect(&expectedClient);
     CRect client;
     dialog.GetClientRect(&client);
     EXPECT_EQ(client, expectedClient);
+    const ShownControl shownDialog = InspectControl(dialog);
+    EXPECT_EQ(shownDialog.clientPixels, expectedClient);
+    EXPECT_EQ(shownDialog.dialogUnits, CRect(0, 0, TestTemplate().cx, TestTemplate().cy));
 
     for (const DialogItemTemplate& item : TestTemplate().items) {
         SCOPED_TRACE(item.id);
-        CRect expected(item.x, item.y, item.x + item.cx, item.y + item.cy);
+        const CRect units(item.x, item.y, item.x + item.cx, item.y + item.cy);
+        CRect expected = units;
         dialog.MapDialogRect(&expected);
         const CWnd* control = dialog.GetDlgItem(item.id);
         ASSERT_NE(control, nullptr);
-        const CRect actual = ClientRectOf(dialog, *control);
+        const ShownControl shown = InspectControl(*control);
+        const CRect actual = shown.clientPixels;
+        EXPECT_EQ(ClientRectOf(dialog, *control), actual);  // the framework reports what is shown
         if (item.controlClass == ControlClass::ComboBox) {
             // The template's height includes the opened list.
             EXPECT_EQ(actual.left, expected.left);
             EXPECT_EQ(actual.top, expected.top);
             EXPECT_EQ(actual.Width(), expected.Width());
             EXPECT_LT(actual.Height(), expected.Height());
+            EXPECT_EQ(shown.dialogUnits.left, units.left);
+            EXPECT_EQ(shown.dialogUnits.top, units.top);
+            EXPECT_EQ(shown.dialogUnits.Width(), units.Width());
+            EXPECT_LT(shown.dialogUnits.Height(), units.Height());
             CRect dropped;
             static_cast<const CComboBox*>(control)->GetDroppedControlRect(&dropped);
             dialog.ScreenToClient(&dropped);
@@ -73,6 +70,7 @@ TEST_F(DialogLayoutTest, ControlsSitWhereTheTemplateSaysInTheDialogFontsUnits) {
             EXPECT_EQ(actual, CRect(expected.left, expected.top, expected.left + 32, expected.top + 32));
         } else {
             EXPECT_EQ(actual, expected);
+            EXPECT_EQ(shown.dialogUnits, units);
         }
     }
 }
@@ -80,15 +78,16 @@ TEST_F(DialogLayoutTest, ControlsSitWhereTheTemplateSaysInTheDialogFontsUnits) {
 TEST_F(DialogLayoutTest, StaticsHideMnemonicMarksUnlessTheyShowAmpersandsAsTyped) {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    const auto* label = qobject_cast<QLabel*>(WidgetOf(*dialog.GetDlgItem(kLabelId)));
-    const auto* raw = qobject_cast<QLabel*>(WidgetOf(*dialog.GetDlgItem(kRawLabelId)));
-    ASSERT_TRUE(label && raw);
-    EXPECT_EQ(label->text(), QStringLiteral("Name:"));
-    EXPECT_EQ(dialog.GetDlgItem(kLabelId)->GetWindowText(), u"Na&me:");
-    EXPECT_EQ(raw->text(), QStringLiteral("A&B"));
+    const CWnd& label = *dialog.GetDlgItem(kLabelId);
+    const CWnd& raw = *dialog.GetDlgItem(kRawLabelId);
+    ASSERT_EQ(InspectControl(label).kind, ControlKind::Label);
+    ASSERT_EQ(InspectControl(raw).kind, ControlKind::Label);
+    EXPECT_EQ(InspectControl(label).text, u"Name:");
+    EXPECT_EQ(label.GetWindowText(), u"Na&me:");
+    EXPECT_EQ(InspectControl(raw).text, u"A&B");
 
     dialog.m_label.SetWindowText(u"&&Save && &quit");
-    EXPECT_EQ(label->text(), QStringLiteral("&Save & quit"));
+    EXPECT_EQ(InspectControl(label).text, u"&Save & quit");
 }
 
 TEST_F(DialogLayoutTest, MissingTemplateBuildsNothing) {

@@ -62,9 +62,9 @@ TEST_P(DialogClosingTest, EndsThroughTheOverride) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, DialogClosingTest,
     ::testing::Values(
-        ClosingCase{"Escape", [](TestDialog& d) { PressKey(d, Qt::Key_Escape); }, "OnCancel", IDCANCEL},
-        ClosingCase{"Enter", [](TestDialog& d) { PressKey(d, Qt::Key_Return); }, "OnOK", IDOK},
-        ClosingCase{"CloseBox", [](TestDialog& d) { WidgetOf(d)->close(); }, "OnCancel", IDCANCEL},
+        ClosingCase{"Escape", [](TestDialog& d) { PressKey(d, Key::Escape); }, "OnCancel", IDCANCEL},
+        ClosingCase{"Enter", [](TestDialog& d) { PressKey(d, Key::Return); }, "OnOK", IDOK},
+        ClosingCase{"CloseBox", [](TestDialog& d) { ClickCloseBox(d); }, "OnCancel", IDCANCEL},
         ClosingCase{"SystemMenuClose", [](TestDialog& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, "OnCancel",
                     IDCANCEL},
         ClosingCase{"CancelButton", [](TestDialog& d) { d.GetDlgItem(IDCANCEL)->SendMessage(BM_CLICK); },
@@ -75,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogModalTest, EnterPressesTheFocusedPushButtonInsteadOfEnding) {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    WidgetOf(dialog)->show();
-    WidgetOf(*dialog.GetDlgItem(kGoId))->setFocus();
-    PressKey(dialog, Qt::Key_Return);
+    dialog.ShowWindow(SW_SHOW);
+    PressKey(dialog, Key::Tab);  // from the combo box, the first tab stop, to Go
+    PressKey(dialog, Key::Return);
     EXPECT_EQ(dialog.calls.back(), "OnGo");
     EXPECT_FALSE(dialog.HasEnded());
 }

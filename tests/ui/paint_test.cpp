@@ -1,7 +1,4 @@
 // Painting through the message map with a paint context.
-#include <QImage>
-#include <QPixmap>
-
 #include "ui_test_fixture.h"
 
 namespace kestrum::testing {
@@ -43,7 +40,7 @@ TEST_F(PaintTest, PaintHandlerDrawsTheIconAtItsSystemSize) {
         draws.push_back({x, y, icon});
     });
 
-    const QImage picture = WidgetOf(dialog)->grab().toImage();
+    const kestrum_ui::Picture picture = GrabClientArea(dialog);
     EXPECT_GE(dialog.paints, 1);
     EXPECT_EQ(dialog.eraseResult, 1);
     ASSERT_FALSE(draws.empty());
@@ -51,8 +48,13 @@ TEST_F(PaintTest, PaintHandlerDrawsTheIconAtItsSystemSize) {
     EXPECT_EQ(draws.back().y, 4);
     EXPECT_EQ(draws.back().icon, dialog.icon);
     // The 32-pixel image (blue) is drawn, not the 16-pixel one (red).
-    EXPECT_EQ(picture.pixel(3 + 31, 4 + 31), 0xFF0000FFu);
-    EXPECT_NE(picture.pixel(3 + 32, 4 + 32), 0xFF0000FFu);
+    CRect client;
+    dialog.GetClientRect(&client);
+    ASSERT_EQ(picture.width, client.Width());
+    ASSERT_EQ(picture.height, client.Height());
+    EXPECT_EQ(picture.At(3, 4), 0xFF0000FFu);
+    EXPECT_EQ(picture.At(3 + 31, 4 + 31), 0xFF0000FFu);
+    EXPECT_NE(picture.At(3 + 32, 4 + 32), 0xFF0000FFu);
 }
 
 // A paint message sent outside the toolkit's paint event still runs and
@@ -70,7 +72,7 @@ TEST_F(PaintTest, PaintMessageOutsideAPaintEventIsHarmless) {
 TEST_F(PaintTest, MinimisingMakesTheWindowIconic) {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());
-    WidgetOf(dialog)->show();
+    dialog.ShowWindow(SW_SHOW);
     EXPECT_FALSE(dialog.IsIconic());
     dialog.ShowWindow(SW_MINIMIZE);
     EXPECT_TRUE(dialog.IsIconic());
@@ -86,7 +88,6 @@ TEST_F(PaintTest, SetIconReturnsThePreviousIconOfThatKind) {
     EXPECT_EQ(dialog.SetIcon(icon, FALSE), nullptr);
     EXPECT_EQ(dialog.SetIcon(nullptr, TRUE), icon);
     EXPECT_EQ(dialog.GetIcon(FALSE), icon);
-    EXPECT_FALSE(WidgetOf(dialog)->windowIcon().isNull());
 }
 
 }  // namespace

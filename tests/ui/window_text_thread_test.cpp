@@ -1,6 +1,5 @@
 // Text set from a worker thread: never waits for the UI thread, the last
 // text wins, and a window that is gone drops the update.
-#include <QLabel>
 #include <string>
 #include <thread>
 
@@ -12,7 +11,7 @@ namespace {
 class WindowTextThreadTest : public UiTest {
 protected:
     void SetUp() override { ASSERT_TRUE(dialog_.Create()); }
-    QString Shown() const { return qobject_cast<QLabel*>(WidgetOf(dialog_.m_label))->text(); }
+    std::u16string Shown() const { return InspectControl(dialog_.m_label).text; }
     TestDialog dialog_;
 };
 
@@ -27,12 +26,12 @@ TEST_F(WindowTextThreadTest, WorkerUpdateCompletesWhileTheUiThreadJoinsIt) {
     EXPECT_EQ(dialog_.m_label.GetWindowText(), u"last");  // at once, before the window shows it
 
     kestrum_ui::UiSession::ProcessEvents();
-    EXPECT_EQ(Shown(), QStringLiteral("last"));
+    EXPECT_EQ(Shown(), u"last");
 }
 
 TEST_F(WindowTextThreadTest, UiThreadUpdateShowsAtOnce) {
     dialog_.m_label.SetWindowText(u"now");
-    EXPECT_EQ(Shown(), QStringLiteral("now"));
+    EXPECT_EQ(Shown(), u"now");
 }
 
 TEST_F(WindowTextThreadTest, PendingUpdateIsDroppedWhenTheWindowGoesFirst) {
