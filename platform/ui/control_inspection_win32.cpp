@@ -104,10 +104,22 @@ ShownControl InspectControl(const CWnd& window) {
 void PressKey(CWnd& window, Key key, bool alt) {
     const win32::Window native = WindowOf(window);
     if (!native) return;
-    // The keyboard sends keys to the window with the focus: give it the
-    // focus first, as a user would by clicking or tabbing there.
-    if (win32::FocusWindow() != native) win32::SetFocus(native);
-    const win32::Window target = native;
+    // A disabled control cannot have the keyboard.
+    if (!win32::IsEnabled(native)) return;
+    // The keyboard sends keys to the window with the focus: a control gets
+    // it first, as a user would give it by clicking or tabbing there; a
+    // dialog keeps it on its own focused control.
+    win32::Window target = native;
+    if (win32::Style(native) & WS_CHILD) {
+        if (win32::FocusWindow() != native) win32::SetFocus(native);
+    } else {
+        win32::Window focus = win32::FocusWindow();
+        if (!focus || win32::RootOf(focus) != native) {
+            win32::SetFocus(native);  // the dialog hands it on to its control
+            focus = win32::FocusWindow();
+        }
+        if (focus && win32::RootOf(focus) == native) target = focus;
+    }
     win32::VirtualKey virtualKey = win32::VirtualKey::Return;
     switch (key) {
         case Key::Return:

@@ -42,8 +42,14 @@ void CComboBox::GetDroppedControlRect(CRect* rect) const {
         *rect = CRect();
         return;
     }
-    const win32::Rect dropped = win32::ComboDroppedRect(combo);
-    *rect = CRect(dropped.left, dropped.top, dropped.right, dropped.bottom);
+    // Kept in the dialog's client pixels, as the template gives it: the
+    // system's answer depends on how many entries the list holds.
+    const kestrum_ui::WindowState& state = *kestrum_ui::ImplOf(*this).state;
+    int x = 0;
+    int y = 0;
+    win32::ClientOrigin(win32::RootOf(combo), &x, &y);
+    const CRect& dropped = state.droppedRect;
+    *rect = CRect(dropped.left + x, dropped.top + y, dropped.right + x, dropped.bottom + y);
 }
 
 namespace {

@@ -70,7 +70,17 @@ void RecordControls(CDialog& dialog, win32::Window window, const DialogTemplate&
             state->dialog = window;
             state->text = item.text ? item.text : u"";
         }
-        if (item.controlClass == ControlClass::Static && (item.style & SS_TYPEMASK) == SS_ICON) {
+        const bool icon = item.controlClass == ControlClass::Static && (item.style & SS_TYPEMASK) == SS_ICON;
+        if (!icon) {
+            // The dialog manager sizes each control from its own width and
+            // height, which can round a pixel away from the corners that
+            // MapDialogRect gives; the corners are what the dialog reports.
+            const win32::Rect rect =
+                win32::MapDialogUnits(window, win32::Rect{item.x, item.y, item.x + item.cx, item.y + item.cy});
+            win32::Place(control, rect);
+            state->droppedRect = CRect(rect.left, rect.top, rect.right, rect.bottom);
+        }
+        if (icon) {
             // The icon comes from the program's resource table, not from the
             // executable's resources the ordinal would name.
             win32::StaticSetIcon(control, kestrum_ui::NativeIconOf(LoadIconResource(item.iconId),
@@ -156,12 +166,25 @@ bool HandleDialogMessage(void* context, win32::Window window, unsigned message, 
         return true;
     }
     if (message == RunModalHookMessage()) {
-        if (const ModalHook hook = TheModalHook(); hook && dialog.modal && !dialog.ended) hook(owner);
+        if (const ModalHook hook = TheModalHook(); hook && dialog.modal && !dialog.ended) {
+            // The dialog manager shows a modal dialog once its queue is
+            // empty; the hook sees it as the user would, already up.
+            if (!(win32::Style(window) & WS_VISIBLE)) win32::Show(window, win32::ShowCommand::Show);
+            hook(owner);
+        }
         return true;
     }
     switch (message) {
+        case WM_SYSCOMMAND: {
+            const bool outerCommand = std::exchange(impl.inSystemCommand, true);
+            const bool outerWanted = std::exchange(impl.systemDefaultWanted, false);
+            owner.SendMessage(message, w, l);
+            const bool wanted = impl.systemDefaultWanted;
+            impl.inSystemCommand = outerCommand;
+            impl.systemDefaultWanted = outerWanted;
+            return !wanted;
+        }
         case WM_COMMAND:
-        case WM_SYSCOMMAND:
         case WM_CLOSE:
             owner.SendMessage(message, w, l);
             return true;

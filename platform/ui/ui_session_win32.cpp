@@ -1,4 +1,5 @@
 #include <atomic>
+#include <csignal>
 
 #include "platform/ui/dialog_impl_win32.h"
 #include "platform/ui/ui_session.h"
@@ -9,8 +10,8 @@ namespace kestrum_ui {
 
 namespace {
 
-// Console events since the handler was (re)armed; it runs on a thread of
-// the system's, so it only posts.
+// Termination requests since the handlers were (re)armed. They may run on
+// a thread of the system's, so they only post.
 std::atomic<int> g_terminationEvents{0};
 
 bool OnTerminationEvent() {
@@ -21,6 +22,10 @@ bool OnTerminationEvent() {
     return true;
 }
 
+// The C runtime resets a signal to its default before it calls the handler,
+// so a second signal ends the process at once.
+void OnTerminationSignal(int) { OnTerminationEvent(); }
+
 bool NoDialogShown() { return !AnyDialogShown(); }
 
 }  // namespace
@@ -28,7 +33,10 @@ bool NoDialogShown() { return !AnyDialogShown(); }
 struct UiSession::Impl {
     Impl() { win32::InitCommonControls(); }
     ~Impl() {
-        if (handlerInstalled) win32::SetConsoleHandler(OnTerminationEvent, false);
+        if (!handlerInstalled) return;
+        win32::SetConsoleHandler(OnTerminationEvent, false);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
     }
     bool handlerInstalled = false;
 };
@@ -46,6 +54,11 @@ int UiSession::CloseWindowsOnTerminationSignals() {
         if (!win32::SetConsoleHandler(OnTerminationEvent, true)) return 1;
         impl_->handlerInstalled = true;
     }
+    // Ctrl+C, and SIGTERM as raise() gives it; the console's other events
+    // (its window closing, log-off, shut-down) come through the handler.
+    // (Re)armed on every call.
+    std::signal(SIGINT, OnTerminationSignal);
+    std::signal(SIGTERM, OnTerminationSignal);
     return 0;
 }
 

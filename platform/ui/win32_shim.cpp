@@ -151,6 +151,11 @@ void ClientOrigin(Window window, int* x, int* y) {
     *y = origin.y;
 }
 
+void Place(Window window, Rect rect) {
+    ::SetWindowPos(H(window), nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Invalidate(Window window, bool erase) { ::InvalidateRect(H(window), nullptr, erase); }
 
 bool Post(Window window, unsigned message, std::uintptr_t w, std::intptr_t l) {
@@ -420,7 +425,11 @@ BOOL CALLBACK PostToWindow(HWND window, LPARAM context) {
 
 bool (*g_consoleHandler)() = nullptr;
 
-BOOL WINAPI ConsoleHandler(DWORD) { return g_consoleHandler && g_consoleHandler() ? TRUE : FALSE; }
+BOOL WINAPI ConsoleHandler(DWORD event) {
+    // Ctrl+C is the C runtime's SIGINT, which the caller watches as such.
+    if (event == CTRL_C_EVENT) return FALSE;
+    return g_consoleHandler && g_consoleHandler() ? TRUE : FALSE;
+}
 
 }  // namespace
 

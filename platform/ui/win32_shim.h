@@ -69,6 +69,8 @@ Rect ClientRect(Window window);
 Rect WindowRect(Window window);  // screen pixels
 // The screen position of the client area's top left corner.
 void ClientOrigin(Window window, int* x, int* y);
+// Moves and sizes a child window, in its parent's client pixels.
+void Place(Window window, Rect rect);
 void Invalidate(Window window, bool erase);
 
 bool Post(Window window, unsigned message, std::uintptr_t w, std::intptr_t l);
@@ -132,7 +134,8 @@ int RunMessagesUntil(bool (*done)());
 // Posts the message to every dialog window (the dialog manager's class) of
 // this process; the system's own hidden windows are left alone.
 void PostToProcessDialogs(unsigned message, std::uintptr_t w, std::intptr_t l);
-// SetConsoleCtrlHandler; the handler answers whether it took the event.
+// SetConsoleCtrlHandler for every console event but Ctrl+C (the C runtime
+// turns that into SIGINT); the handler answers whether it took the event.
 bool SetConsoleHandler(bool (*handler)(), bool install);
 // Loads the common controls, so themed controls are available.
 void InitCommonControls();

@@ -27,6 +27,7 @@ struct WindowState {
     // UI thread only.
     int id = 0;
     DWORD style = 0;
+    CRect droppedRect;  // combo boxes: box and opened list, in the dialog's client pixels
 };
 
 // Shows the state's text on its window now; UI thread only.
@@ -49,6 +50,13 @@ struct WindowImpl {
 
     // Painting: the device of the paint in progress (BeginPaint, or the one
     // WM_PRINTCLIENT gives), and whether a CPaintDC took it.
+    // A system command from the system itself (the menu, the title bar, the
+    // keys): when the maps leave it to the default handling, the dialog
+    // procedure answers "not handled" so the system runs it (a move or size
+    // loop with the user at the controls).
+    bool inSystemCommand = false;
+    bool systemDefaultWanted = false;
+
     bool inPaint = false;
     win32::Device printDevice = nullptr;
     bool painted = false;

@@ -200,16 +200,28 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM w, LPARAM l) {
     return DefWindowProc(message, w, l);
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM w, LPARAM l) {
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM w, LPARAM) {
     kestrum_ui::win32::Window window = WindowOf(*this);
     switch (message) {
         case WM_SYSCOMMAND:
             // Close goes through the framework, so a dialog decides; the
             // rest (move, minimise, the menu keys) is the system's.
-            if ((static_cast<UINT>(w) & 0xFFF0u) == SC_CLOSE) {
-                SendMessage(WM_CLOSE);
-            } else if (window) {
-                kestrum_ui::win32::DefaultHandling(window, message, w, l);
+            switch (static_cast<UINT>(w) & 0xFFF0u) {
+                case SC_CLOSE:
+                    SendMessage(WM_CLOSE);
+                    break;
+                default:
+                    if (impl_->inSystemCommand) {
+                        impl_->systemDefaultWanted = true;
+                    } else if ((static_cast<UINT>(w) & 0xFFF0u) == SC_MINIMIZE) {
+                        // From the program: what needs no user is done here;
+                        // a move or size loop would wait for a user who is
+                        // not there.
+                        ShowWindow(SW_MINIMIZE);
+                    } else if ((static_cast<UINT>(w) & 0xFFF0u) == SC_RESTORE) {
+                        ShowWindow(SW_RESTORE);
+                    }
+                    break;
             }
             return 0;
         case WM_ICONERASEBKGND:
