@@ -20,7 +20,7 @@ if [[ "${1:-}" == "--test" ]]; then
 fi
 if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src; the
-    # end-to-end test shows the dialog on a private X display.
+    # dialog suites and the end-to-end test need an X display for wine's windows.
     packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 xvfb)
 fi
 if [[ "${1:-}" == "--screenshot" ]]; then

@@ -3,7 +3,7 @@
 # build/mingw) and runs its suites under wine, in a fresh wine prefix of the
 # build tree's own (build/mingw/wineprefix). One wineserver is kept for the
 # whole run, so each later program starts in a fraction of a second; it is
-# stopped at the end.
+# stopped at the end. The suites run under a private X server (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --windows
@@ -28,5 +28,9 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # its output and outlive it; started here with no output, they cannot hold a
 # test's output open after the test has ended.
 wine wineboot </dev/null >/dev/null 2>&1
+# Windows are wine's own, not the X window manager's: a private X server has
+# none, and wine would wait for one on every window it hides.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
-ctest --preset mingw
+# The dialog suites show real windows: they get a private X server.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset mingw

@@ -9,6 +9,7 @@
 
 #include "playout/rules.h"
 #include "support/playout_fixture.h"
+#include "support/portable.h"
 
 namespace kestrum::testing {
 namespace {
@@ -334,7 +335,7 @@ TEST_F(FramePumpTest, KeepAliveTimeIgnoresTheLocalTimeZone) {
     const std::string savedZone = saved ? saved : "";
     for (const char* zone : {"America/New_York", "Asia/Kolkata", "UTC"}) {
         SCOPED_TRACE(zone);
-        setenv("TZ", zone, 1);
+        kestrum::test::SetVariable("TZ", zone);
         tzset();
         PrepareInterlaced();
         const std::uint64_t before = (PreciseUtcTicks() - kGpsEpochTicks) / 10'000'000;
@@ -349,9 +350,9 @@ TEST_F(FramePumpTest, KeepAliveTimeIgnoresTheLocalTimeZone) {
         CloseDialog();
     }
     if (saved) {
-        setenv("TZ", savedZone.c_str(), 1);
+        kestrum::test::SetVariable("TZ", savedZone);
     } else {
-        unsetenv("TZ");
+        kestrum::test::UnsetVariable("TZ");
     }
     tzset();
 }

@@ -13,6 +13,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/memory_lock.h"
 #include "platform/kernel/thread.h"
+#include "support/portable.h"
 #include "support/playout_fixture.h"
 
 namespace kestrum::testing {
@@ -155,7 +156,7 @@ class WorkerPriorityRealClock : public WorkerRestRealClock {
 protected:
     void TearDown() override {
         RefusePlayoutPriorityForTesting(PriorityRefusal::kNone);
-        unsetenv("KESTRUM_WORKER_PRIORITY");
+        kestrum::test::UnsetVariable("KESTRUM_WORKER_PRIORITY");
         WorkerRestRealClock::TearDown();
     }
 };
@@ -175,9 +176,9 @@ TEST_F(WorkerPriorityRealClock, WithoutARaiseThePlayoutRunsNormally) {
         SCOPED_TRACE(c.label);
         RefusePlayoutPriorityForTesting(c.refusal);
         if (c.priorityVariable) {
-            setenv("KESTRUM_WORKER_PRIORITY", c.priorityVariable, 1);
+            kestrum::test::SetVariable("KESTRUM_WORKER_PRIORITY", c.priorityVariable);
         } else {
-            unsetenv("KESTRUM_WORKER_PRIORITY");
+            kestrum::test::UnsetVariable("KESTRUM_WORKER_PRIORITY");
         }
         Start(vo::ClockKind::kReal);
         WaitFor([&] { return output_.Stats().framesPlayed >= 30; }, "30 frames played");

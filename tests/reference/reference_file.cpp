@@ -53,7 +53,7 @@ void ExpectMatchesReference(const std::string& fileName, const std::vector<std::
     const fs::path actual = kActualFolder / fileName;
     if (UpdatingReference()) {
         EXPECT_TRUE(WriteLines(reference, lines)) << "could not write " << reference;
-        std::printf("wrote %s (%zu lines)\n", reference.c_str(), lines.size());
+        std::printf("wrote %s (%zu lines)\n", reference.string().c_str(), lines.size());
         return;
     }
 
