@@ -47,6 +47,11 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 [[ -d "$WINEPREFIX" ]] || { echo "Making the wine prefix $WINEPREFIX"; wineboot -i >/dev/null 2>&1; wineserver -w; }
+# A private display has no window manager: wine then draws the caption and
+# frame itself. On the user's display the window manager does.
+managed=Y
+(( own_display )) && managed=N
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f </dev/null >/dev/null 2>&1
 
 wine "$exe" </dev/null >/dev/null 2>&1 &
 program=$!
