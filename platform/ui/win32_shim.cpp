@@ -86,7 +86,6 @@ Window RootOf(Window window) { return ::GetAncestor(H(window), GA_ROOT); }
 Window FocusWindow() { return ::GetFocus(); }
 void SetFocus(Window window) { ::SetFocus(H(window)); }
 bool OnThreadOf(Window window) { return ::GetWindowThreadProcessId(H(window), nullptr) == ::GetCurrentThreadId(); }
-std::uint32_t CurrentThreadId() { return ::GetCurrentThreadId(); }
 
 void SetText(Window window, const std::u16string& text) { ::SetWindowTextW(H(window), Wide(text)); }
 
@@ -106,7 +105,6 @@ std::u16string ClassName(Window window) {
 }
 
 std::uint32_t Style(Window window) { return static_cast<std::uint32_t>(::GetWindowLongW(H(window), GWL_STYLE)); }
-int ControlId(Window window) { return ::GetDlgCtrlID(H(window)); }
 
 bool Enable(Window window, bool enable) { return ::EnableWindow(H(window), enable) != 0; }
 bool IsEnabled(Window window) { return ::IsWindowEnabled(H(window)) != 0; }
@@ -166,10 +164,6 @@ std::intptr_t Send(Window window, unsigned message, std::uintptr_t w, std::intpt
     return ::SendMessageW(H(window), message, w, l);
 }
 
-std::intptr_t DefaultHandling(Window window, unsigned message, std::uintptr_t w, std::intptr_t l) {
-    return ::DefWindowProcW(H(window), message, w, l);
-}
-
 unsigned FirstPrivateMessage() { return WM_APP; }
 
 int ComboAppend(Window combo, const std::u16string& text) {
@@ -195,12 +189,6 @@ std::u16string ComboText(Window combo, int index) {
     return text;
 }
 
-Rect ComboDroppedRect(Window combo) {
-    RECT r{};
-    ::SendMessageW(H(combo), CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
-    return {r.left, r.top, r.right, r.bottom};
-}
-
 bool ButtonChecked(Window button) { return ::SendMessageW(H(button), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void ButtonSetChecked(Window button, bool checked) {
     ::SendMessageW(H(button), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -208,11 +196,6 @@ void ButtonSetChecked(Window button, bool checked) {
 void ButtonClick(Window button) { ::SendMessageW(H(button), BM_CLICK, 0, 0); }
 void StaticSetIcon(Window label, NativeIcon icon) {
     ::SendMessageW(H(label), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-}
-
-int DefaultButtonId(Window dialog) {
-    const LRESULT answer = ::SendMessageW(H(dialog), DM_GETDEFID, 0, 0);
-    return HIWORD(answer) == DC_HASDEFID ? LOWORD(answer) : IDOK;
 }
 
 NativeIcon CreateIconFromPixels(int size, const std::uint32_t* pixels) {

@@ -49,13 +49,11 @@ Window RootOf(Window window);
 Window FocusWindow();
 void SetFocus(Window window);
 bool OnThreadOf(Window window);
-std::uint32_t CurrentThreadId();
 
 void SetText(Window window, const std::u16string& text);
 std::u16string GetText(Window window);
 std::u16string ClassName(Window window);
 std::uint32_t Style(Window window);
-int ControlId(Window window);
 
 // True when the window was disabled before.
 bool Enable(Window window, bool enable);
@@ -75,8 +73,6 @@ void Invalidate(Window window, bool erase);
 
 bool Post(Window window, unsigned message, std::uintptr_t w, std::intptr_t l);
 std::intptr_t Send(Window window, unsigned message, std::uintptr_t w, std::intptr_t l);
-// The system's default handling (DefWindowProcW).
-std::intptr_t DefaultHandling(Window window, unsigned message, std::uintptr_t w, std::intptr_t l);
 // The first private message number (WM_APP).
 unsigned FirstPrivateMessage();
 
@@ -86,13 +82,10 @@ int ComboCount(Window combo);
 int ComboSelection(Window combo);
 int ComboSelect(Window combo, int index);
 std::u16string ComboText(Window combo, int index);
-Rect ComboDroppedRect(Window combo);  // screen pixels
 bool ButtonChecked(Window button);
 void ButtonSetChecked(Window button, bool checked);
 void ButtonClick(Window button);
 void StaticSetIcon(Window label, NativeIcon icon);
-// DM_GETDEFID: the id Enter sends.
-int DefaultButtonId(Window dialog);
 
 // ---- Icons and drawing --------------------------------------------------------
 // An icon from `size` × `size` pixels of 0xAARRGGBB (straight alpha), rows
