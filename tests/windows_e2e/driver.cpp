@@ -33,7 +33,11 @@ constexpr wchar_t kOutputs[] = L"625i50:Virtual output|E2E";
 constexpr wchar_t kExpectedLine[] = L"Virtual output E2E";
 constexpr std::uint32_t kFrameRate = 25;  // of 625i50
 constexpr int kFramesWanted = 200;
-constexpr int kCaptureFrames = 210;  // a little beyond what is waited for
+// The capture counts every position from the first played frame on, a
+// missed one too: waiting for a few more keeps a frame or two missed on a
+// busy machine from leaving the played count short.
+constexpr int kFramesAwaited = kFramesWanted + 5;
+constexpr int kCaptureFrames = kFramesAwaited + 5;
 constexpr DWORD kPollMs = 100;
 constexpr DWORD kWindowDeadlineMs = 60'000;
 constexpr DWORD kPlayDeadlineMs = 180'000;  // 200 frames are 8 s at 25 frames a second
@@ -358,9 +362,9 @@ int Run(const std::wstring& exe, const std::wstring& work) {
             Say("frames so far: %lld", frames);
             nextReport += 2'000;
         }
-        return frames >= kFramesWanted;
+        return frames >= kFramesAwaited;
     });
-    if (!played) return fail("the virtual output did not play 200 frames in time");
+    if (!played) return fail("the virtual output did not play 205 frames in time");
     Say("the virtual output reached %lld frames; status: %s", frames,
         Narrow(ControlText(GetDlgItem(dialog, IDC_STATUS))).c_str());
 
