@@ -4,6 +4,7 @@
 #   install-deps.sh          what building and running needs
 #   install-deps.sh --test   also what the test suites need
 #   install-deps.sh --windows  what the Windows build and its tests under wine need
+#   install-deps.sh --screenshot  that, and what scripts/windows-screenshot.sh needs
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
@@ -17,10 +18,14 @@ if [[ "${1:-}" == "--test" ]]; then
     # the GStreamer output's end-to-end tests.
     packages+=(gstreamer1.0-tools xvfb pulseaudio pulseaudio-utils)
 fi
-if [[ "${1:-}" == "--windows" ]]; then
+if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src; the
-    # dialog suites need an X display for wine's windows.
+    # dialog suites and the end-to-end test need an X display for wine's windows.
     packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 xvfb)
+fi
+if [[ "${1:-}" == "--screenshot" ]]; then
+    # Finding the window and saving the screen as PNG.
+    packages+=(xdotool imagemagick)
 fi
 
 missing=()
