@@ -38,5 +38,4 @@ wine wineboot </dev/null >/dev/null 2>&1
 # none, and wine would wait for one on every window it hides.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
-# The dialog suites show real windows: they get a private X server.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset mingw
+ctest --preset mingw
