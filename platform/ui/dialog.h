@@ -10,7 +10,9 @@
 class CDialog;
 namespace kestrum_ui {
 struct DialogImpl;
-}
+struct DialogCore;
+DialogCore& CoreOf(const CDialog& dialog);
+}  // namespace kestrum_ui
 
 // Passed to DoDataExchange while the dialog's window is being built.
 class CDataExchange {
@@ -63,6 +65,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    friend kestrum_ui::DialogCore& kestrum_ui::CoreOf(const CDialog& dialog);
     // FALSE only when the template is missing.
     BOOL BuildAndInitialise();
     std::unique_ptr<kestrum_ui::DialogImpl> dialog_;

@@ -5,6 +5,7 @@
 #include <QFont>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/dialog_core.h"
 #include "platform/ui/dialog_widget_qt.h"
 #include "platform/ui/resource_types.h"
 
@@ -16,14 +17,9 @@ struct BaseUnits {
     int y = 0;
 };
 
-struct DialogImpl {
-    UINT templateId = 0;
-    CWnd* parent = nullptr;
-    const DialogTemplate* dialogTemplate = nullptr;
+struct DialogImpl : DialogCore {
     DialogWidget* widget = nullptr;  // owned; deleted by DestroyWindow
     BaseUnits units;
-    bool ended = false;
-    int result = 0;
     QEventLoop* loop = nullptr;  // the running modal loop
 };
 

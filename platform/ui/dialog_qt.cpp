@@ -5,18 +5,15 @@
 #include "platform/ui/dialog_impl_qt.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/system_menu_defaults.h"
+#include "platform/ui/testing_hooks.h"
 #include "platform/ui/window_impl_qt.h"
 
 using kestrum_ui::DialogImpl;
 using kestrum_ui::ImplOf;
+using kestrum_ui::TheModalHook;
 using kestrum_ui::WindowImpl;
 
 namespace {
-
-ModalHook& TheModalHook() {
-    static ModalHook hook;
-    return hook;
-}
 
 Qt::WindowFlags FrameFlags(const DialogTemplate& dialogTemplate, bool hasParent) {
     const DWORD style = dialogTemplate.style;
@@ -42,24 +39,6 @@ void FocusFirstTabStop(WindowImpl& impl) {
 
 }  // namespace
 
-void SetModalHookForTesting(ModalHook hook) { TheModalHook() = std::move(hook); }
-
-void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
-    if (!exchange || !exchange->m_pDlgWnd) return;
-    for (WindowImpl::Child& child : ImplOf(*exchange->m_pDlgWnd).children) {
-        if (child.state->id == id) {
-            kestrum_ui::BindState(control, child.state);
-            child.bound = &control;
-            return;
-        }
-    }
-}
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-END_MESSAGE_MAP()
-
 CDialog::CDialog(UINT templateId, CWnd* parent) : dialog_(std::make_unique<DialogImpl>()) {
     dialog_->templateId = templateId;
     dialog_->parent = parent;
@@ -67,15 +46,15 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : dialog_(std::make_unique<Dialo
 
 CDialog::~CDialog() { DestroyWindow(); }
 
-UINT CDialog::GetTemplateId() const { return dialog_->templateId; }
+namespace kestrum_ui {
+
+DialogCore& CoreOf(const CDialog& dialog) { return *dialog.dialog_; }
+
+}  // namespace kestrum_ui
 
 BOOL CDialog::BuildAndInitialise() {
-    DestroyWindow();
-    const DialogTemplate* dialogTemplate = FindDialogTemplate(dialog_->templateId);
+    const DialogTemplate* dialogTemplate = kestrum_ui::StartBuild(*this, *dialog_);
     if (!dialogTemplate) return FALSE;
-    dialog_->dialogTemplate = dialogTemplate;
-    dialog_->ended = false;
-    dialog_->result = 0;
 
     QWidget* parentWidget = dialog_->parent ? kestrum_ui::WidgetOf(*dialog_->parent) : nullptr;
     if (parentWidget) parentWidget = parentWidget->window();
@@ -157,27 +136,6 @@ void CDialog::EndDialog(int result) {
     }
 }
 
-bool CDialog::HasEnded() const { return dialog_->ended; }
-
-int CDialog::GetEndResult() const { return dialog_->result; }
-
 void CDialog::MapDialogRect(CRect* rect) const {
     if (dialog_->widget) *rect = kestrum_ui::DialogUnitsToPixels(*rect, dialog_->units);
-}
-
-BOOL CDialog::OnInitDialog() { return TRUE; }
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() { EndDialog(IDOK); }
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM w, LPARAM l) {
-    // A dialog closes as if its Cancel button were pressed.
-    if (message == WM_CLOSE) {
-        SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(IDCANCEL), BN_CLICKED), 0);
-        return 0;
-    }
-    return CWnd::DefWindowProc(message, w, l);
 }

@@ -13,10 +13,12 @@
 #include "platform/ui/paint_context_win32.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/system_menu_defaults.h"
+#include "platform/ui/testing_hooks.h"
 #include "platform/ui/window_impl_win32.h"
 
 using kestrum_ui::DialogImpl;
 using kestrum_ui::ImplOf;
+using kestrum_ui::TheModalHook;
 using kestrum_ui::WindowImpl;
 namespace win32 = kestrum_ui::win32;
 
@@ -30,11 +32,6 @@ constexpr unsigned kHelp = 0x0053;
 constexpr unsigned kPrintClient = 0x0318;
 
 unsigned RunModalHookMessage() { return win32::FirstPrivateMessage() + 2; }
-
-ModalHook& TheModalHook() {
-    static ModalHook hook;
-    return hook;
-}
 
 std::set<win32::Window>& LiveDialogs() {
     static std::set<win32::Window> dialogs;
@@ -233,24 +230,6 @@ bool AnyDialogShown() {
 
 }  // namespace kestrum_ui
 
-void SetModalHookForTesting(ModalHook hook) { TheModalHook() = std::move(hook); }
-
-void DDX_Control(CDataExchange* exchange, int id, CWnd& control) {
-    if (!exchange || !exchange->m_pDlgWnd) return;
-    for (WindowImpl::Child& child : ImplOf(*exchange->m_pDlgWnd).children) {
-        if (child.state->id == id) {
-            kestrum_ui::BindState(control, child.state);
-            child.bound = &control;
-            return;
-        }
-    }
-}
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-END_MESSAGE_MAP()
-
 CDialog::CDialog(UINT templateId, CWnd* parent) : dialog_(std::make_unique<DialogImpl>()) {
     dialog_->owner = this;
     dialog_->templateId = templateId;
@@ -259,17 +238,16 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : dialog_(std::make_unique<Dialo
 
 CDialog::~CDialog() { DestroyWindow(); }
 
-UINT CDialog::GetTemplateId() const { return dialog_->templateId; }
+namespace kestrum_ui {
+
+DialogCore& CoreOf(const CDialog& dialog) { return *dialog.dialog_; }
+
+}  // namespace kestrum_ui
 
 // Here only the preparation: the dialog manager builds the window, and the
 // initialisation runs when it sends WM_INITDIALOG.
 BOOL CDialog::BuildAndInitialise() {
-    DestroyWindow();
-    const DialogTemplate* dialogTemplate = FindDialogTemplate(dialog_->templateId);
-    if (!dialogTemplate) return FALSE;
-    dialog_->dialogTemplate = dialogTemplate;
-    dialog_->ended = false;
-    dialog_->result = 0;
+    if (!kestrum_ui::StartBuild(*this, *dialog_)) return FALSE;
     win32::SetDialogHandler(HandleDialogMessage);
     return TRUE;
 }
@@ -322,30 +300,9 @@ void CDialog::EndDialog(int result) {
     }
 }
 
-bool CDialog::HasEnded() const { return dialog_->ended; }
-
-int CDialog::GetEndResult() const { return dialog_->result; }
-
 void CDialog::MapDialogRect(CRect* rect) const {
     if (!dialog_->window) return;
     const win32::Rect pixels =
         win32::MapDialogUnits(dialog_->window, win32::Rect{rect->left, rect->top, rect->right, rect->bottom});
     *rect = CRect(pixels.left, pixels.top, pixels.right, pixels.bottom);
-}
-
-BOOL CDialog::OnInitDialog() { return TRUE; }
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() { EndDialog(IDOK); }
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
-LRESULT CDialog::DefWindowProc(UINT message, WPARAM w, LPARAM l) {
-    // A dialog closes as if its Cancel button were pressed.
-    if (message == WM_CLOSE) {
-        SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(IDCANCEL), BN_CLICKED), 0);
-        return 0;
-    }
-    return CWnd::DefWindowProc(message, w, l);
 }

@@ -2,36 +2,20 @@
 // be reached, starts the UI session and hands over to the program's
 // application object.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/ui/program_start.h"
 #include "platform/ui/ui_session.h"
-#include "platform/ui/win_app.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: kestrum [--help | --version]\n"
-    "Kestrum opens its control dialog: pick a video output, a feed delay and 8- or 10-bit\n"
-    "precision, then press Start. It takes no other arguments and keeps no settings.\n"
-    "The output library is found through the registration folder 'comreg' beside the\n"
-    "program, or the folder that KESTRUM_COM_REGISTRY names.\n";
-
-bool Is(const char* argument, const char* option) { return std::strcmp(argument, option) == 0; }
+void Write(const std::string& text, bool error) { std::fputs(text.c_str(), error ? stderr : stdout); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (Is(argv[i], "--help") || Is(argv[i], "-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (Is(argv[i], "--version")) {
-            std::printf("kestrum %s\n", KESTRUM_VERSION);
-            return 0;
-        }
-    }
+    if (kestrum_ui::AnswerInformationOption(std::vector<std::string>(argv, argv + argc), nullptr, Write)) return 0;
     std::string reason;
     if (!kestrum_ui::UiSession::DisplayAvailable(&reason)) {
         // Without a display the toolkit would abort; say what to do instead.
@@ -46,11 +30,5 @@ int main(int argc, char** argv) {
     // would: a running playout stops and the output is given back.
     if (session.CloseWindowsOnTerminationSignals() != 0)
         std::fprintf(stderr, "kestrum: cannot watch for termination signals; they will end the program at once\n");
-    CWinApp* app = AfxGetApp();
-    if (!app) {
-        std::fprintf(stderr, "kestrum: no application object\n");
-        return 1;
-    }
-    if (app->InitInstance()) kestrum_ui::UiSession::RunMessageLoop();
-    return app->ExitInstance();
+    return kestrum_ui::RunApplication(Write);
 }

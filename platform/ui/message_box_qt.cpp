@@ -1,15 +1,9 @@
 #include <QMessageBox>
-#include <utility>
-
+#include "platform/ui/testing_hooks.h"
 #include "platform/ui/window_impl_qt.h"
 #include "platform/ui/wnd.h"
 
 namespace {
-
-MessageBoxHook& TheMessageBoxHook() {
-    static MessageBoxHook hook;
-    return hook;
-}
 
 QMessageBox::Icon IconOf(UINT type) {
     switch (type & 0xF0u) {
@@ -26,12 +20,10 @@ QMessageBox::Icon IconOf(UINT type) {
 
 }  // namespace
 
-void SetMessageBoxHookForTesting(MessageBoxHook hook) { TheMessageBoxHook() = std::move(hook); }
-
 int CWnd::MessageBox(const char16_t* text, const char16_t* caption, UINT type) {
     const std::u16string body = text ? text : u"";
     const std::u16string title = caption ? std::u16string(caption) : GetWindowText();
-    if (const MessageBoxHook hook = TheMessageBoxHook()) return hook(body.c_str(), title.c_str(), type);
+    if (const MessageBoxHook hook = kestrum_ui::TheMessageBoxHook()) return hook(body.c_str(), title.c_str(), type);
 
     QWidget* owner = kestrum_ui::WidgetOf(*this);
     QMessageBox box(IconOf(type), QString::fromStdU16String(title), QString::fromStdU16String(body),

@@ -1,23 +1,11 @@
-#include <utility>
-
+#include "platform/ui/testing_hooks.h"
 #include "platform/ui/window_impl_win32.h"
 #include "platform/ui/wnd.h"
-
-namespace {
-
-MessageBoxHook& TheMessageBoxHook() {
-    static MessageBoxHook hook;
-    return hook;
-}
-
-}  // namespace
-
-void SetMessageBoxHookForTesting(MessageBoxHook hook) { TheMessageBoxHook() = std::move(hook); }
 
 int CWnd::MessageBox(const char16_t* text, const char16_t* caption, UINT type) {
     const std::u16string body = text ? text : u"";
     const std::u16string title = caption ? std::u16string(caption) : GetWindowText();
-    if (const MessageBoxHook hook = TheMessageBoxHook()) return hook(body.c_str(), title.c_str(), type);
+    if (const MessageBoxHook hook = kestrum_ui::TheMessageBoxHook()) return hook(body.c_str(), title.c_str(), type);
 
     namespace win32 = kestrum_ui::win32;
     win32::Window owner = kestrum_ui::WindowOf(*this);

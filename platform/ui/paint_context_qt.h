@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <memory>
 
+#include "platform/ui/window_tree.h"
 #include "platform/ui/wnd.h"
 
 namespace kestrum_ui {
@@ -17,8 +18,5 @@ struct PaintContext {
     QImage scratch;
     std::unique_ptr<QPainter> painter;
 };
-
-// Fills the client area with the window's background colour.
-void EraseBackground(PaintContext& context);
 
 }  // namespace kestrum_ui

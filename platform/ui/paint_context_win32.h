@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/win32_shim.h"
+#include "platform/ui/window_tree.h"
 #include "platform/ui/wnd.h"
 
 namespace kestrum_ui {
@@ -20,9 +21,6 @@ struct PaintContext {
     PaintContext& operator=(const PaintContext&) = delete;
     ~PaintContext();
 };
-
-// Fills the client area with the dialog background colour.
-void EraseBackground(PaintContext& context);
 
 // Makes the window's real system menu show the entries of its CMenu.
 void SyncSystemMenu(CWnd& window);

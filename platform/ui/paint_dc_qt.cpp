@@ -5,16 +5,8 @@
 #include "platform/ui/paint_context_qt.h"
 #include "platform/ui/paint_dc.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/testing_hooks.h"
 #include "platform/ui/window_impl_qt.h"
-
-namespace {
-
-DrawIconHook& TheDrawIconHook() {
-    static DrawIconHook hook;
-    return hook;
-}
-
-}  // namespace
 
 namespace kestrum_ui {
 
@@ -26,8 +18,6 @@ void EraseBackground(PaintContext& context) {
 }
 
 }  // namespace kestrum_ui
-
-void SetDrawIconHookForTesting(DrawIconHook hook) { TheDrawIconHook() = std::move(hook); }
 
 CPaintDC::CPaintDC(CWnd* window) : context_(std::make_unique<kestrum_ui::PaintContext>()) {
     context_->window = window;
@@ -51,5 +41,5 @@ void CPaintDC::DrawIcon(int x, int y, HICON icon) {
         const int size = GetSystemMetrics(SM_CXICON);
         context_->painter->drawPixmap(x, y, kestrum_ui::IconPixmap(icon, size));
     }
-    if (const DrawIconHook hook = TheDrawIconHook(); hook && context_->window) hook(*context_->window, x, y, icon);
+    if (const DrawIconHook hook = kestrum_ui::TheDrawIconHook(); hook && context_->window) hook(*context_->window, x, y, icon);
 }

@@ -3,16 +3,8 @@
 #include "platform/ui/paint_context_win32.h"
 #include "platform/ui/paint_dc.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/testing_hooks.h"
 #include "platform/ui/window_impl_win32.h"
-
-namespace {
-
-DrawIconHook& TheDrawIconHook() {
-    static DrawIconHook hook;
-    return hook;
-}
-
-}  // namespace
 
 namespace kestrum_ui {
 
@@ -27,8 +19,6 @@ void EraseBackground(PaintContext& context) {
 }
 
 }  // namespace kestrum_ui
-
-void SetDrawIconHookForTesting(DrawIconHook hook) { TheDrawIconHook() = std::move(hook); }
 
 CPaintDC::CPaintDC(CWnd* window) : context_(std::make_unique<kestrum_ui::PaintContext>()) {
     namespace win32 = kestrum_ui::win32;
@@ -61,5 +51,5 @@ void CPaintDC::DrawIcon(int x, int y, HICON icon) {
         const int size = GetSystemMetrics(SM_CXICON);
         kestrum_ui::win32::DrawIcon(context_->device, x, y, kestrum_ui::NativeIconOf(icon, size), size);
     }
-    if (const DrawIconHook hook = TheDrawIconHook(); hook && context_->window) hook(*context_->window, x, y, icon);
+    if (const DrawIconHook hook = kestrum_ui::TheDrawIconHook(); hook && context_->window) hook(*context_->window, x, y, icon);
 }

@@ -2,51 +2,25 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "platform/ui/menu.h"
 #include "platform/ui/resource_types.h"
 #include "platform/ui/win32_shim.h"
+#include "platform/ui/window_tree.h"
 #include "platform/ui/wnd.h"
 
 namespace kestrum_ui {
 
-// The state of one window, shared by every CWnd that stands for it (a member
-// bound with DDX_Control and the dialog's own wrapper from GetDlgItem).
-struct WindowState {
-    // Guarded by `mutex`: text may be set from any thread.
-    std::mutex mutex;
+// The system window of a state; both guarded by `mutex`.
+struct WindowState : SharedWindowState {
     win32::Window window = nullptr;  // null once the window is gone
     win32::Window dialog = nullptr;  // the dialog that shows text posted from other threads
-    std::u16string text;
-    bool updatePending = false;
-
-    // UI thread only.
-    int id = 0;
-    DWORD style = 0;
-    CRect droppedRect;  // combo boxes: box and opened list, in the dialog's client pixels
 };
 
 // Shows the state's text on its window now; UI thread only.
 void ShowStateText(WindowState& state);
 
-struct WindowImpl {
-    std::shared_ptr<WindowState> state = std::make_shared<WindowState>();
-
-    // Top-level windows: their controls, in template order.
-    struct Child {
-        std::shared_ptr<WindowState> state;
-        std::unique_ptr<CWnd> wrapper;  // what GetDlgItem gives until a member is bound
-        CWnd* bound = nullptr;          // the member bound with DDX_Control
-    };
-    std::vector<Child> children;
-    std::optional<CMenu> systemMenu;
-    DWORD windowStyle = 0;
-    HICON bigIcon = nullptr;
-    HICON smallIcon = nullptr;
+struct WindowImpl : WindowTree {
+    WindowImpl() { state = std::make_shared<WindowState>(); }
 
     // Painting: the device of the paint in progress (BeginPaint, or the one
     // WM_PRINTCLIENT gives), and whether a CPaintDC took it.
@@ -64,8 +38,6 @@ struct WindowImpl {
 
 // The system window of a CWnd, or null; UI thread only.
 win32::Window WindowOf(const CWnd& window);
-// Makes `window` stand for the window of `state`.
-void BindState(CWnd& window, std::shared_ptr<WindowState> state);
 // Forgets the system window of `state` (it is being destroyed).
 void DetachWindow(WindowState& state);
 

@@ -4,11 +4,10 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QWindow>
+#include <utility>
 
 #include "platform/ui/icon_qt.h"
 #include "platform/ui/paint_context_qt.h"
-#include "platform/ui/system_menu_defaults.h"
-#include "platform/ui/win_app.h"
 #include "platform/ui/window_impl_qt.h"
 #include "platform/ui/wnd.h"
 
@@ -19,13 +18,18 @@ WindowImpl& ImplOf(const CWnd& window) { return *window.impl_; }
 // The UI thread is the only writer of `widget`, so it may read it unlocked.
 QWidget* WidgetOf(const CWnd& window) { return ImplOf(window).state->widget; }
 
-void BindState(CWnd& window, std::shared_ptr<WindowState> state) { ImplOf(window).state = std::move(state); }
+WindowTree& TreeOf(const CWnd& window) { return ImplOf(window); }
+
+SharedWindowState& SharedOf(WindowState& state) { return state; }
 
 void DetachWidget(WindowState& state) {
     std::lock_guard lock(state.mutex);
     state.widget = nullptr;
     state.updatePending = false;
 }
+
+// The menu is built from the CMenu each time it opens.
+void SystemMenuReverted(CWnd&) {}
 
 bool OnUiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -67,13 +71,39 @@ void ShowStateText(WindowState& state) {
     }
 }
 
+LRESULT ToolkitDefWindowProc(CWnd& window, UINT message, WPARAM w, LPARAM) {
+    QWidget* widget = WidgetOf(window);
+    switch (message) {
+        case WM_SYSCOMMAND:
+            switch (static_cast<UINT>(w) & 0xFFF0u) {
+                case SC_CLOSE:
+                    window.SendMessage(WM_CLOSE);
+                    break;
+                case SC_MOVE:
+                    if (widget && widget->windowHandle()) widget->windowHandle()->startSystemMove();
+                    break;
+                case SC_MINIMIZE:
+                    window.ShowWindow(SW_MINIMIZE);
+                    break;
+                case SC_RESTORE:
+                    window.ShowWindow(SW_RESTORE);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case BM_CLICK:
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->click();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace kestrum_ui
 
 using kestrum_ui::ImplOf;
 using kestrum_ui::WidgetOf;
-
-BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-END_MESSAGE_MAP()
 
 CWnd::CWnd() : impl_(std::make_unique<kestrum_ui::WindowImpl>()) {}
 
@@ -137,21 +167,6 @@ void CWnd::SetWindowText(const char16_t* text) {
     if (onUiThread) kestrum_ui::ShowStateText(*state);
 }
 
-std::u16string CWnd::GetWindowText() const {
-    kestrum_ui::WindowState& state = *impl_->state;
-    std::lock_guard lock(state.mutex);
-    return state.text;
-}
-
-CWnd* CWnd::GetDlgItem(int id) const {
-    for (const kestrum_ui::WindowImpl::Child& child : impl_->children) {
-        if (child.state->id == id) return child.bound ? child.bound : child.wrapper.get();
-    }
-    return nullptr;
-}
-
-int CWnd::GetDlgCtrlID() const { return impl_->state->id; }
-
 bool CWnd::HasWindow() const { return WidgetOf(*this) != nullptr; }
 
 BOOL CWnd::IsIconic() const {
@@ -159,19 +174,8 @@ BOOL CWnd::IsIconic() const {
     return widget && widget->isWindow() && widget->isMinimized() ? TRUE : FALSE;
 }
 
-CMenu* CWnd::GetSystemMenu(BOOL revert) {
-    if (!impl_->systemMenu) return nullptr;
-    if (revert) {
-        kestrum_ui::FillDefaultSystemMenu(*impl_->systemMenu, impl_->windowStyle);
-        return nullptr;
-    }
-    return &*impl_->systemMenu;
-}
-
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
-    HICON& slot = big ? impl_->bigIcon : impl_->smallIcon;
-    HICON previous = slot;
-    slot = icon;
+    const HICON previous = std::exchange(big ? impl_->bigIcon : impl_->smallIcon, icon);
     QWidget* widget = WidgetOf(*this);
     if (widget && widget->isWindow()) {
         // The toolkit keeps one icon with every size; the big one has them all.
@@ -179,8 +183,6 @@ HICON CWnd::SetIcon(HICON icon, BOOL big) {
     }
     return previous;
 }
-
-HICON CWnd::GetIcon(BOOL big) const { return big ? impl_->bigIcon : impl_->smallIcon; }
 
 void CWnd::GetClientRect(CRect* rect) const {
     const QWidget* widget = WidgetOf(*this);
@@ -209,58 +211,3 @@ void CWnd::ScreenToClient(CRect* rect) const {
 void CWnd::Invalidate(BOOL) {
     if (QWidget* widget = WidgetOf(*this)) widget->update();
 }
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM w, LPARAM l) { return WindowProc(message, w, l); }
-
-LRESULT CWnd::WindowProc(UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_COMMAND) {
-        // A command goes to the window's maps, then to the application's.
-        const UINT id = LOWORD(w);
-        const UINT code = HIWORD(w);
-        if (OnCmdMsg(id, code)) return 0;
-        CWinApp* app = AfxGetApp();
-        if (app && app->OnCmdMsg(id, code)) return 0;
-        return DefWindowProc(message, w, l);
-    }
-    LRESULT result = 0;
-    if (DispatchMessage(message, w, l, &result)) return result;
-    return DefWindowProc(message, w, l);
-}
-
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM w, LPARAM) {
-    QWidget* widget = WidgetOf(*this);
-    switch (message) {
-        case WM_SYSCOMMAND:
-            switch (static_cast<UINT>(w) & 0xFFF0u) {
-                case SC_CLOSE:
-                    SendMessage(WM_CLOSE);
-                    break;
-                case SC_MOVE:
-                    if (widget && widget->windowHandle()) widget->windowHandle()->startSystemMove();
-                    break;
-                case SC_MINIMIZE:
-                    ShowWindow(SW_MINIMIZE);
-                    break;
-                case SC_RESTORE:
-                    ShowWindow(SW_RESTORE);
-                    break;
-                default:
-                    break;
-            }
-            return 0;
-        case WM_ICONERASEBKGND:
-            if (w != 0) kestrum_ui::EraseBackground(*reinterpret_cast<kestrum_ui::PaintContext*>(w));
-            return 1;
-        case WM_QUERYDRAGICON:
-            return reinterpret_cast<LRESULT>(impl_->smallIcon ? impl_->smallIcon : impl_->bigIcon);
-        case BM_CLICK:
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->click();
-            return 0;
-        default:
-            return 0;
-    }
-}
-
-void CWnd::OnSysCommand(UINT id, LPARAM position) { DefWindowProc(WM_SYSCOMMAND, id, position); }
-
-void CWnd::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }

@@ -1,6 +1,6 @@
+#include <utility>
+
 #include "platform/ui/paint_context_win32.h"
-#include "platform/ui/system_menu_defaults.h"
-#include "platform/ui/win_app.h"
 #include "platform/ui/window_impl_win32.h"
 #include "platform/ui/wnd.h"
 
@@ -11,7 +11,9 @@ WindowImpl& ImplOf(const CWnd& window) { return *window.impl_; }
 // The UI thread is the only writer of `window`, so it may read it unlocked.
 win32::Window WindowOf(const CWnd& window) { return ImplOf(window).state->window; }
 
-void BindState(CWnd& window, std::shared_ptr<WindowState> state) { ImplOf(window).state = std::move(state); }
+WindowTree& TreeOf(const CWnd& window) { return ImplOf(window); }
+
+SharedWindowState& SharedOf(WindowState& state) { return state; }
 
 void DetachWindow(WindowState& state) {
     std::lock_guard lock(state.mutex);
@@ -19,6 +21,8 @@ void DetachWindow(WindowState& state) {
     state.dialog = nullptr;
     state.updatePending = false;
 }
+
+void SystemMenuReverted(CWnd& window) { SyncSystemMenu(window); }
 
 unsigned ShowTextMessage() { return win32::FirstPrivateMessage() + 1; }
 
@@ -35,13 +39,46 @@ void ShowStateText(WindowState& state) {
     if (window) win32::SetText(window, text);
 }
 
+LRESULT ToolkitDefWindowProc(CWnd& owner, UINT message, WPARAM w, LPARAM) {
+    WindowImpl& impl = ImplOf(owner);
+    win32::Window window = impl.state->window;
+    switch (message) {
+        case WM_SYSCOMMAND:
+            // Close goes through the framework, so a dialog decides; the
+            // rest (move, minimise, the menu keys) is the system's.
+            switch (static_cast<UINT>(w) & 0xFFF0u) {
+                case SC_CLOSE:
+                    owner.SendMessage(WM_CLOSE);
+                    break;
+                default:
+                    if (impl.inSystemCommand) {
+                        impl.systemDefaultWanted = true;
+                    } else if ((static_cast<UINT>(w) & 0xFFF0u) == SC_MINIMIZE) {
+                        // From the program: what needs no user is done here;
+                        // a move or size loop would wait for a user who is
+                        // not there.
+                        owner.ShowWindow(SW_MINIMIZE);
+                    } else if ((static_cast<UINT>(w) & 0xFFF0u) == SC_RESTORE) {
+                        owner.ShowWindow(SW_RESTORE);
+                    }
+                    break;
+            }
+            return 0;
+        case BM_CLICK:
+            // A disabled button takes no click, whoever asks.
+            if (window && win32::IsEnabled(window)) win32::ButtonClick(window);
+            return 0;
+        default:
+            // Painting without a CPaintDC is left to the system's handling
+            // (the dialog proc answers "not handled").
+            return 0;
+    }
+}
+
 }  // namespace kestrum_ui
 
 using kestrum_ui::ImplOf;
 using kestrum_ui::WindowOf;
-
-BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-END_MESSAGE_MAP()
 
 CWnd::CWnd() : impl_(std::make_unique<kestrum_ui::WindowImpl>()) {}
 
@@ -105,21 +142,6 @@ void CWnd::SetWindowText(const char16_t* text) {
     if (showNow) kestrum_ui::ShowStateText(*state);
 }
 
-std::u16string CWnd::GetWindowText() const {
-    kestrum_ui::WindowState& state = *impl_->state;
-    std::lock_guard lock(state.mutex);
-    return state.text;
-}
-
-CWnd* CWnd::GetDlgItem(int id) const {
-    for (const kestrum_ui::WindowImpl::Child& child : impl_->children) {
-        if (child.state->id == id) return child.bound ? child.bound : child.wrapper.get();
-    }
-    return nullptr;
-}
-
-int CWnd::GetDlgCtrlID() const { return impl_->state->id; }
-
 bool CWnd::HasWindow() const { return WindowOf(*this) != nullptr; }
 
 BOOL CWnd::IsIconic() const {
@@ -127,28 +149,14 @@ BOOL CWnd::IsIconic() const {
     return window && kestrum_ui::win32::IsMinimized(window) ? TRUE : FALSE;
 }
 
-CMenu* CWnd::GetSystemMenu(BOOL revert) {
-    if (!impl_->systemMenu) return nullptr;
-    if (revert) {
-        kestrum_ui::FillDefaultSystemMenu(*impl_->systemMenu, impl_->windowStyle);
-        kestrum_ui::SyncSystemMenu(*this);
-        return nullptr;
-    }
-    return &*impl_->systemMenu;
-}
-
 HICON CWnd::SetIcon(HICON icon, BOOL big) {
-    HICON& slot = big ? impl_->bigIcon : impl_->smallIcon;
-    HICON previous = slot;
-    slot = icon;
+    const HICON previous = std::exchange(big ? impl_->bigIcon : impl_->smallIcon, icon);
     if (kestrum_ui::win32::Window window = WindowOf(*this)) {
         const int size = kestrum_ui::win32::SystemIconSize(big != FALSE);
         kestrum_ui::win32::SetWindowIcon(window, kestrum_ui::NativeIconOf(icon, size), big != FALSE);
     }
     return previous;
 }
-
-HICON CWnd::GetIcon(BOOL big) const { return big ? impl_->bigIcon : impl_->smallIcon; }
 
 void CWnd::GetClientRect(CRect* rect) const {
     kestrum_ui::win32::Window window = WindowOf(*this);
@@ -182,64 +190,3 @@ void CWnd::ScreenToClient(CRect* rect) const {
 void CWnd::Invalidate(BOOL erase) {
     if (kestrum_ui::win32::Window window = WindowOf(*this)) kestrum_ui::win32::Invalidate(window, erase != FALSE);
 }
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM w, LPARAM l) { return WindowProc(message, w, l); }
-
-LRESULT CWnd::WindowProc(UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_COMMAND) {
-        // A command goes to the window's maps, then to the application's.
-        const UINT id = LOWORD(w);
-        const UINT code = HIWORD(w);
-        if (OnCmdMsg(id, code)) return 0;
-        CWinApp* app = AfxGetApp();
-        if (app && app->OnCmdMsg(id, code)) return 0;
-        return DefWindowProc(message, w, l);
-    }
-    LRESULT result = 0;
-    if (DispatchMessage(message, w, l, &result)) return result;
-    return DefWindowProc(message, w, l);
-}
-
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM w, LPARAM) {
-    kestrum_ui::win32::Window window = WindowOf(*this);
-    switch (message) {
-        case WM_SYSCOMMAND:
-            // Close goes through the framework, so a dialog decides; the
-            // rest (move, minimise, the menu keys) is the system's.
-            switch (static_cast<UINT>(w) & 0xFFF0u) {
-                case SC_CLOSE:
-                    SendMessage(WM_CLOSE);
-                    break;
-                default:
-                    if (impl_->inSystemCommand) {
-                        impl_->systemDefaultWanted = true;
-                    } else if ((static_cast<UINT>(w) & 0xFFF0u) == SC_MINIMIZE) {
-                        // From the program: what needs no user is done here;
-                        // a move or size loop would wait for a user who is
-                        // not there.
-                        ShowWindow(SW_MINIMIZE);
-                    } else if ((static_cast<UINT>(w) & 0xFFF0u) == SC_RESTORE) {
-                        ShowWindow(SW_RESTORE);
-                    }
-                    break;
-            }
-            return 0;
-        case WM_ICONERASEBKGND:
-            if (w != 0) kestrum_ui::EraseBackground(*reinterpret_cast<kestrum_ui::PaintContext*>(w));
-            return 1;
-        case WM_QUERYDRAGICON:
-            return reinterpret_cast<LRESULT>(impl_->smallIcon ? impl_->smallIcon : impl_->bigIcon);
-        case BM_CLICK:
-            // A disabled button takes no click, whoever asks.
-            if (window && kestrum_ui::win32::IsEnabled(window)) kestrum_ui::win32::ButtonClick(window);
-            return 0;
-        default:
-            // Painting without a CPaintDC is left to the system's handling
-            // (the dialog proc answers "not handled").
-            return 0;
-    }
-}
-
-void CWnd::OnSysCommand(UINT id, LPARAM position) { DefWindowProc(WM_SYSCOMMAND, id, position); }
-
-void CWnd::OnPaint() { DefWindowProc(WM_PAINT, 0, 0); }
