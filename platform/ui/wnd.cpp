@@ -1,5 +1,7 @@
 // The CWnd members that only touch the window's own state; the toolkits'
 // wnd_*.cpp hold the rest.
+#include <utility>
+
 #include "platform/ui/system_menu_defaults.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/window_tree.h"
