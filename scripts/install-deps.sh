@@ -20,8 +20,9 @@ if [[ "${1:-}" == "--test" ]]; then
 fi
 if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src; the
-    # dialog suites and the end-to-end test need an X display for wine's windows.
-    packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 xvfb)
+    # dialog suites and the end-to-end test need an X display for wine's windows,
+    # and wine's own fonts (its dialog faces), which it only recommends.
+    packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 fonts-wine xvfb)
 fi
 if [[ "${1:-}" == "--screenshot" ]]; then
     # Finding the window and saving the screen as PNG.
