@@ -9,6 +9,21 @@ namespace kestrum_ui {
 
 namespace {
 
+// The system's key codes.
+unsigned VirtualKeyOf(Key key) {
+    switch (key) {
+        case Key::Return:
+            return 0x0D;
+        case Key::Escape:
+            return 0x1B;
+        case Key::Space:
+            return 0x20;
+        case Key::Tab:
+            return 0x09;
+    }
+    return 0x0D;
+}
+
 ControlKind KindOf(win32::Window window) {
     const std::u16string name = win32::ClassName(window);
     const DWORD style = win32::Style(window);
@@ -120,22 +135,7 @@ void PressKey(CWnd& window, Key key, bool alt) {
         }
         if (focus && win32::RootOf(focus) == native) target = focus;
     }
-    win32::VirtualKey virtualKey = win32::VirtualKey::Return;
-    switch (key) {
-        case Key::Return:
-            virtualKey = win32::VirtualKey::Return;
-            break;
-        case Key::Escape:
-            virtualKey = win32::VirtualKey::Escape;
-            break;
-        case Key::Space:
-            virtualKey = win32::VirtualKey::Space;
-            break;
-        case Key::Tab:
-            virtualKey = win32::VirtualKey::Tab;
-            break;
-    }
-    win32::PostKey(target, virtualKey, alt);
+    win32::PostKey(target, VirtualKeyOf(key), alt);
     win32::PumpWaitingMessages();
 }
 

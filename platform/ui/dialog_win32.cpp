@@ -166,7 +166,7 @@ bool HandleDialogMessage(void* context, win32::Window window, unsigned message, 
         if (const ModalHook hook = TheModalHook(); hook && dialog.modal && !dialog.ended) {
             // The dialog manager shows a modal dialog once its queue is
             // empty; the hook sees it as the user would, already up.
-            if (!(win32::Style(window) & WS_VISIBLE)) win32::Show(window, win32::ShowCommand::Show);
+            if (!(win32::Style(window) & WS_VISIBLE)) win32::Show(window, SW_SHOW);
             hook(owner);
         }
         return true;
@@ -271,7 +271,7 @@ BOOL CDialog::Create() {
     if (!window || !dialog_->window) return FALSE;
     if (dialog_->ended) {
         // The dialog manager shows a visible template after initialisation.
-        win32::Show(window, win32::ShowCommand::Hide);
+        win32::Show(window, SW_HIDE);
         return FALSE;
     }
     return TRUE;
@@ -296,7 +296,7 @@ void CDialog::EndDialog(int result) {
     if (dialog_->modal) {
         win32::EndModalDialog(dialog_->window, result);
     } else {
-        win32::Show(dialog_->window, win32::ShowCommand::Hide);
+        win32::Show(dialog_->window, SW_HIDE);
     }
 }
 

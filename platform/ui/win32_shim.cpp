@@ -109,24 +109,7 @@ std::uint32_t Style(Window window) { return static_cast<std::uint32_t>(::GetWind
 bool Enable(Window window, bool enable) { return ::EnableWindow(H(window), enable) != 0; }
 bool IsEnabled(Window window) { return ::IsWindowEnabled(H(window)) != 0; }
 
-bool Show(Window window, ShowCommand command) {
-    int native = SW_SHOW;
-    switch (command) {
-        case ShowCommand::Hide:
-            native = SW_HIDE;
-            break;
-        case ShowCommand::Show:
-            native = SW_SHOW;
-            break;
-        case ShowCommand::Minimize:
-            native = SW_MINIMIZE;
-            break;
-        case ShowCommand::Restore:
-            native = SW_RESTORE;
-            break;
-    }
-    return ::ShowWindow(H(window), native) != 0;
-}
+bool Show(Window window, int command) { return ::ShowWindow(H(window), command) != 0; }
 
 bool IsMinimized(Window window) { return ::IsIconic(H(window)) != 0; }
 
@@ -326,31 +309,18 @@ int ShowMessageBox(Window owner, const std::u16string& text, const std::u16strin
     return ::MessageBoxW(H(owner), Wide(text), Wide(caption), type);
 }
 
-void PostKey(Window target, VirtualKey key, bool alt) {
-    WPARAM code = VK_RETURN;
-    switch (key) {
-        case VirtualKey::Return:
-            code = VK_RETURN;
-            break;
-        case VirtualKey::Escape:
-            code = VK_ESCAPE;
-            break;
-        case VirtualKey::Space:
-            code = VK_SPACE;
-            break;
-        case VirtualKey::Tab:
-            code = VK_TAB;
-            break;
-    }
+void PostKey(Window target, unsigned virtualKey, bool alt) {
+    const auto code = static_cast<WPARAM>(virtualKey);
     const UINT scan = ::MapVirtualKeyW(static_cast<UINT>(code), 0);  // MAPVK_VK_TO_VSC
     const LPARAM context = alt ? (1 << 29) : 0;
     const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | context;
     const LPARAM up = down | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
     ::PostMessageW(H(target), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, code, down);
-    // The character the key gives, as TranslateMessage would make it.
-    if (!alt && (key == VirtualKey::Return || key == VirtualKey::Escape || key == VirtualKey::Space)) {
-        const WPARAM character = key == VirtualKey::Return ? L'\r' : key == VirtualKey::Escape ? 0x1B : L' ';
-        ::PostMessageW(H(target), WM_CHAR, character, down);
+    // The character the key gives, as TranslateMessage would make it: for
+    // Enter, Escape and Space it has the key's own code. Tab gives none here;
+    // the dialog manager moves the focus on its key-down.
+    if (!alt && (code == VK_RETURN || code == VK_ESCAPE || code == VK_SPACE)) {
+        ::PostMessageW(H(target), WM_CHAR, code, down);
     }
     ::PostMessageW(H(target), alt ? WM_SYSKEYUP : WM_KEYUP, code, up);
 }

@@ -58,9 +58,9 @@ std::uint32_t Style(Window window);
 // True when the window was disabled before.
 bool Enable(Window window, bool enable);
 bool IsEnabled(Window window);
-enum class ShowCommand { Hide, Show, Minimize, Restore };
-// True when the window was shown before.
-bool Show(Window window, ShowCommand command);
+// `command` is an SW_ value (ui_types.h keeps the system's numbers). True
+// when the window was shown before.
+bool Show(Window window, int command);
 bool IsMinimized(Window window);
 
 Rect ClientRect(Window window);
@@ -117,9 +117,9 @@ int ShowMessageBox(Window owner, const std::u16string& text, const std::u16strin
 
 // ---- Messages -----------------------------------------------------------------
 // Keys as the keyboard delivers them: WM_KEYDOWN / WM_KEYUP (WM_SYSKEY* with
-// Alt) posted to `target`.
-enum class VirtualKey { Return, Escape, Space, Tab };
-void PostKey(Window target, VirtualKey key, bool alt);
+// Alt) posted to `target`, with the WM_CHAR TranslateMessage would add.
+// `virtualKey` is the system's key code.
+void PostKey(Window target, unsigned virtualKey, bool alt);
 // Runs every message waiting now (dialog keys through IsDialogMessageW).
 void PumpWaitingMessages();
 // Runs messages until `done` says so or WM_QUIT arrives; gives the exit code.

@@ -100,20 +100,10 @@ BOOL CWnd::ShowWindow(int command) {
     win32::Window window = WindowOf(*this);
     if (!window) return FALSE;
     const bool topLevel = (win32::Style(window) & WS_CHILD) == 0;
-    win32::ShowCommand native = win32::ShowCommand::Show;
-    switch (command) {
-        case SW_HIDE:
-            native = win32::ShowCommand::Hide;
-            break;
-        case SW_MINIMIZE:
-            native = topLevel ? win32::ShowCommand::Minimize : win32::ShowCommand::Show;
-            break;
-        case SW_RESTORE:
-            native = topLevel ? win32::ShowCommand::Restore : win32::ShowCommand::Show;
-            break;
-        default:
-            break;
-    }
+    // Anything else shows the window; a control has no minimised or
+    // restored state, so those show it too.
+    int native = SW_SHOW;
+    if (command == SW_HIDE || (topLevel && (command == SW_MINIMIZE || command == SW_RESTORE))) native = command;
     return win32::Show(window, native) ? TRUE : FALSE;
 }
 
