@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture_files.h"
+#include "support/portable.h"
 #include "test_fixture.h"
 #include "test_signal.h"
 
@@ -71,12 +72,10 @@ class CaptureLossTest : public VirtualOutputTest {
 protected:
     void SetUp() override {
         VirtualOutputTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("kestrum-capture-") + info->test_suite_name() + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        directory_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
+        // A folder of this run's own: another run of the suites beside this
+        // one (a sanitizer build, a second checkout) must not remove it.
+        directory_ = kestrum::test::MakeTempDirectory("kestrum-capture-losses");
+        ASSERT_FALSE(directory_.empty()) << "no scratch folder";
         Settings settings = CurrentSettings();
         settings.captureDirectory = directory_.string();
         settings.captureFrames = 300;
@@ -84,7 +83,7 @@ protected:
     }
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
+        if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
         VirtualOutputTest::TearDown();
     }
 

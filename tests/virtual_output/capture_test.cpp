@@ -19,16 +19,17 @@ class CaptureTest : public VirtualOutputTest {
 protected:
     void SetUp() override {
         VirtualOutputTest::SetUp();
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("kestrum-capture-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(directory_);
+        // A folder of this run's own, so that runs side by side never meet.
+        directory_ = kestrum::test::MakeTempDirectory("kestrum-capture");
+        ASSERT_FALSE(directory_.empty()) << "no scratch folder";
         Settings settings = CurrentSettings();
         settings.captureDirectory = directory_.string();
         settings.captureFrames = 5;
         SetSettings(settings);
     }
     void TearDown() override {
-        std::filesystem::remove_all(directory_);
+        std::error_code ignored;
+        if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
         VirtualOutputTest::TearDown();
     }
 

@@ -226,7 +226,8 @@ TEST_F(ConfigSourceTest, TheListFollowsTheEnvironmentAndReportsBadEntriesOnce) {
 }
 
 TEST_F(ConfigSourceTest, AFileGivesEntriesAndSettingsAndTheVariableAddsToIt) {
-    const auto path = std::filesystem::temp_directory_path() / "kestrum_virtual_config_test.txt";
+    const TempDirectory dir;
+    const auto path = std::filesystem::path(dir.Path()) / "config.txt";
     {
         std::ofstream file(path);
         file << "# outputs of the test rig\n@depth=5\n@capture-frames=7\n1080p50\n525i59.94:Monitor\n";
@@ -240,7 +241,6 @@ TEST_F(ConfigSourceTest, AFileGivesEntriesAndSettingsAndTheVariableAddsToIt) {
     EXPECT_EQ(entries[2].video.width, 3840);
     EXPECT_EQ(CurrentSettings().queueDepth, 5u);
     EXPECT_EQ(CurrentSettings().captureFrames, 7u);
-    std::filesystem::remove(path);
 }
 
 TEST_F(ConfigSourceTest, OnlyBadEntriesGiveAnEmptyListAndAMissingFileTheDefaults) {
