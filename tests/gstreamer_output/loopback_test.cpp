@@ -6,10 +6,12 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -97,7 +99,7 @@ TEST_F(GstLoopbackTest, FfmpegDecodesTheWipeFromTheSdpFile) {
     ASSERT_EQ(sdp.size(), 3u);
     const std::string out = folder_ + "/frames.md5";
     const std::string command = "timeout -k 2 " + std::to_string(30 * KESTRUM_TEST_SLOWDOWN) +
-                                " ffmpeg -nostdin -hide_banner -loglevel error -protocol_whitelist file,udp,rtp -i " +
+                                " ffmpeg -nostdin -hide_banner -loglevel warning -protocol_whitelist file,udp,rtp -i " +
                                 sdp[0] + " -frames:v 60 -f framemd5 " + out + " 2>" + folder_ + "/ffmpeg.log";
     int status = -1;
     std::thread receiver([&] { status = std::system(command.c_str()); });
@@ -124,8 +126,16 @@ TEST_F(GstLoopbackTest, FfmpegDecodesTheWipeFromTheSdpFile) {
     ASSERT_EQ(received.positions.size(), 60u);
     EXPECT_GE(received.Wipes(), 40u);
     // ffmpeg may start in the middle of a frame; after that, every picture is
-    // the next wipe.
-    EXPECT_LE(received.Breaks(), 1);
+    // the next wipe, but for packets its socket lost (it says "missed") and
+    // frames the output counted as missing (black, when the feeder was late).
+    std::ifstream log(folder_ + "/ffmpeg.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::uint64_t missed = 0;
+    // "RTP: missed N packets"
+    for (std::size_t at = said.find("missed "); at != std::string::npos; at = said.find("missed ", at + 1))
+        missed += std::strtoull(said.c_str() + at + 7, nullptr, 10);
+    const std::uint64_t missing = opened.control.Stats().framesMissing;
+    EXPECT_LE(static_cast<std::uint64_t>(received.Breaks()), 1 + 2 * (missed + missing)) << said;
     EXPECT_EQ(opened.control.Stats().busErrors, 0u);
 }
 
@@ -147,9 +157,38 @@ std::vector<std::vector<std::uint8_t>> Pull(GstElement* sink, std::size_t count,
     return buffers;
 }
 
+// Packets the receiving socket lost before the receiver saw them: the
+// sequence numbers of the raw RTP packets, in the order they came. A busy
+// machine drops datagrams on loopback; those are the receiver's loss, not a
+// fault of the sender.
+std::uint64_t LostPackets(const std::vector<std::vector<std::uint8_t>>& packets) {
+    std::uint64_t lost = 0;
+    bool first = true;
+    std::uint16_t previous = 0;
+    for (const auto& packet : packets) {
+        if (packet.size() < 12) continue;
+        const auto sequence = static_cast<std::uint16_t>((packet[2] << 8) | packet[3]);
+        if (!first) {
+            const auto step = static_cast<std::uint16_t>(sequence - previous);
+            // A step back or a repeat counts as one fault seen at the receiver.
+            lost += step >= 1 && step < 0x8000 ? step - 1u : 1u;
+        }
+        first = false;
+        previous = sequence;
+    }
+    return lost;
+}
+
+// A receiving pipeline: udpsrc with a large socket buffer, a tee that hands
+// the raw RTP packets to appsink "rtp" (to count what the socket lost) and the
+// depayloading branch `tail`, which ends in appsink "out".
 struct Receiver {
     GstElement* pipeline = nullptr;
-    explicit Receiver(const std::string& description) {
+    Receiver(std::uint16_t port, const std::string& caps, const std::string& tail) {
+        const std::string description = "udpsrc address=127.0.0.1 port=" + std::to_string(port) +
+                                        " buffer-size=4194304 caps=\"" + caps +
+                                        "\" ! tee name=t t. ! queue ! appsink name=rtp sync=false max-buffers=0 t. ! "
+                                        "queue ! " + tail;
         GError* error = nullptr;
         pipeline = gst_parse_launch(description.c_str(), &error);
         if (error) g_error_free(error);
@@ -162,8 +201,67 @@ struct Receiver {
     }
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
-    GstElement* Sink() const { return gst_bin_get_by_name(GST_BIN(pipeline), "out"); }
+    GstElement* Sink(const char* name = "out") const { return gst_bin_get_by_name(GST_BIN(pipeline), name); }
+    // Every raw packet the socket gave so far.
+    std::vector<std::vector<std::uint8_t>> Packets() const {
+        GstElement* sink = Sink("rtp");
+        std::vector<std::vector<std::uint8_t>> packets;
+        for (auto more = Pull(sink, 1, std::chrono::seconds(1)); !more.empty(); more = Pull(sink, 1, std::chrono::seconds(1)))
+            packets.insert(packets.end(), more.begin(), more.end());
+        gst_object_unref(sink);
+        return packets;
+    }
 };
+
+// The 16-bit value of the 400 Hz tone (120 samples a period at 48 kHz) at `phase`.
+std::int32_t ToneAt(std::size_t phase) {
+    return static_cast<std::int16_t>(32767.0 * std::sin(2 * M_PI * static_cast<double>(phase % 120) / 120));
+}
+
+// The phase at which the eight samples from `at` are the tone, or -1.
+int PhaseAt(const std::vector<std::int32_t>& samples, std::size_t at) {
+    if (at + 8 > samples.size()) return -1;
+    for (int candidate = 0; candidate < 120; ++candidate) {
+        bool fits = true;
+        for (std::size_t i = 0; i < 8 && fits; ++i)
+            fits = std::abs(samples[at + i] - ToneAt(static_cast<std::size_t>(candidate) + i)) <= 1;
+        if (fits) return candidate;
+    }
+    return -1;
+}
+
+// Follows the tone sample by sample. Where the receiver lost a packet the
+// phase jumps; where the output played a frame it did not have (counted in
+// its statistics) there is silence; after either the tone must go on. A
+// sample that is neither tone nor such silence is a fault of the sender.
+struct ToneWalk {
+    std::size_t jumps = 0;
+    std::size_t silences = 0;
+    std::size_t off = 0;
+};
+ToneWalk WalkTone(const std::vector<std::int32_t>& samples, std::size_t start, int phase) {
+    ToneWalk walk;
+    std::size_t expected = static_cast<std::size_t>(phase);
+    for (std::size_t i = start; i < samples.size(); ++i, ++expected) {
+        if (std::abs(samples[i] - ToneAt(expected)) <= 1) continue;
+        bool silent = false;
+        if (i + 8 <= samples.size() && std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(i),
+                                                   samples.begin() + static_cast<std::ptrdiff_t>(i + 8),
+                                                   [](std::int32_t sample) { return sample == 0; })) {
+            silent = true;
+            ++walk.silences;
+            while (i < samples.size() && samples[i] == 0) ++i;
+        }
+        const int resumed = PhaseAt(samples, i);
+        if (resumed < 0) {
+            if (i < samples.size() && i + 8 <= samples.size()) ++walk.off;
+            continue;
+        }
+        if (!silent) ++walk.jumps;
+        expected = static_cast<std::size_t>(resumed);
+    }
+    return walk;
+}
 
 TEST_F(GstLoopbackTest, GstreamerDepayloadersGetTheWipeAndTheTone) {
     struct Case {
@@ -176,19 +274,21 @@ TEST_F(GstLoopbackTest, GstreamerDepayloadersGetTheWipeAndTheTone) {
         audioPort_ = FreeUdpPort();
         // Received as UYVY either way: the 10-bit stream is depayloaded as
         // UYVP and converted, which keeps the top 8 bits of each sample.
-        Receiver video("udpsrc address=127.0.0.1 port=" + std::to_string(videoPort_) +
-                       " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=RAW,"
-                       "sampling=YCbCr-4:2:2,depth=(string)" + c.depth +
-                       ",width=(string)64,height=(string)8,colorimetry=BT709,payload=96\" ! rtpvrawdepay ! "
-                       "videoconvert ! video/x-raw,format=UYVY ! appsink name=out sync=false max-buffers=1000");
-        Receiver audio("udpsrc address=127.0.0.1 port=" + std::to_string(audioPort_) +
-                       " caps=\"application/x-rtp,media=audio,clock-rate=48000,encoding-name=L24,channels=2,"
-                       "payload=97\" ! rtpL24depay ! appsink name=out sync=false max-buffers=100000");
+        Receiver video(videoPort_,
+                       std::string("application/x-rtp,media=video,clock-rate=90000,encoding-name=RAW,"
+                                   "sampling=YCbCr-4:2:2,depth=(string)") + c.depth +
+                           ",width=(string)64,height=(string)8,colorimetry=BT709,payload=96",
+                       "rtpvrawdepay ! videoconvert ! video/x-raw,format=UYVY ! appsink name=out sync=false "
+                       "max-buffers=1000");
+        Receiver audio(audioPort_, "application/x-rtp,media=audio,clock-rate=48000,encoding-name=L24,channels=2,payload=97",
+                       "rtpL24depay ! appsink name=out sync=false max-buffers=100000");
         ASSERT_TRUE(video.pipeline && audio.pipeline);
         OpenedGst opened = OpenWith(Config(videoPort_, audioPort_, folder_, c.pixels));
         ASSERT_EQ(opened.openResult, S_OK);
         std::vector<std::vector<std::uint8_t>> pictures;
         std::vector<std::vector<std::uint8_t>> slices;
+        std::uint64_t videoLost = 0;
+        std::uint64_t audioLost = 0;
         {
             Feeder feeder(opened.video.Get(), 8);
             GstElement* videoSink = video.Sink();
@@ -197,14 +297,22 @@ TEST_F(GstLoopbackTest, GstreamerDepayloadersGetTheWipeAndTheTone) {
             slices = Pull(audioSink, 4000, std::chrono::seconds(10 * KESTRUM_TEST_SLOWDOWN));
             gst_object_unref(videoSink);
             gst_object_unref(audioSink);
+            videoLost = LostPackets(video.Packets());
+            audioLost = LostPackets(audio.Packets());
         }
+        // Frames the feeder was too late for (a busy machine) go out as black
+        // and silence, and the output counts them.
+        const std::uint64_t missing = opened.control.Stats().framesMissing;
         const auto digests = WipeDigests();
         const std::string black = Md5(WipeUyvy(kWidth, kHeight, kWidth));
         Sequence received;
         for (const auto& picture : pictures) received.positions.push_back(Classify(digests, picture, black));
         ASSERT_EQ(received.positions.size(), 50u);
         EXPECT_GE(received.Wipes(), 30u);
-        EXPECT_EQ(received.Breaks(), 0);
+        // A picture lost at the receiver breaks the sequence where it was and
+        // where it resumes; nothing else may.
+        EXPECT_LE(static_cast<std::uint64_t>(received.Breaks()), 2 * (videoLost + missing))
+            << videoLost << " video packets lost at the receiver, " << missing << " frames missing at the output";
 
         // The tone: S24BE stereo, both channels alike, each sample the 16-bit
         // tone value shifted up, continuing across packets after the silent start.
@@ -223,23 +331,14 @@ TEST_F(GstLoopbackTest, GstreamerDepayloadersGetTheWipeAndTheTone) {
                samples[start + 1] == 0)
             ++start;
         ASSERT_GT(samples.size(), start + 4800) << "at least 0.1 s of tone";
-        // The phase of the first tone sample, then every sample must follow.
-        int phase = -1;
-        for (int candidate = 0; candidate < 120 && phase < 0; ++candidate) {
-            bool fits = true;
-            for (int i = 0; i < 8 && fits; ++i)
-                fits = std::abs(samples[start + std::size_t(i)] -
-                                static_cast<std::int16_t>(32767.0 * std::sin(2 * M_PI * ((candidate + i) % 120) / 120))) <= 1;
-            if (fits) phase = candidate;
-        }
+        const int phase = PhaseAt(samples, start);
         ASSERT_GE(phase, 0) << "no 400 Hz tone at the start";
-        std::size_t off = 0;
-        for (std::size_t i = start; i < samples.size(); ++i) {
-            const auto expected =
-                static_cast<std::int16_t>(32767.0 * std::sin(2 * M_PI * ((std::size_t(phase) + i - start) % 120) / 120));
-            off += std::abs(samples[i] - expected) > 1;
-        }
-        EXPECT_EQ(off, 0u) << "of " << samples.size() - start << " samples";
+        // Every sample that arrived is the tone; its phase jumps only where
+        // the receiver lost packets.
+        const ToneWalk walk = WalkTone(samples, start, phase);
+        EXPECT_EQ(walk.off, 0u) << "of " << samples.size() - start << " samples";
+        EXPECT_LE(walk.jumps, audioLost) << audioLost << " audio packets lost at the receiver";
+        EXPECT_LE(walk.silences, missing) << missing << " frames missing at the output";
     }
 }
 
