@@ -6,25 +6,25 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "platform/kernel/thread.h"
+#include "platform/kernel/thread_priority_choice.h"
 
 namespace {
 
 std::atomic<PriorityRefusal> priorityRefusal{PriorityRefusal::kNone};
 
-// The strongest nice value RLIMIT_NICE allows an unprivileged thread: a
-// limit of r permits nice values down to 20 - r.
+// The strongest nice value this process's RLIMIT_NICE allows an
+// unprivileged thread; without the limit, none stronger than 20 - 0.
 int NiceFloorFromLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NICE, &limit) != 0) return 20;
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40) return -20;
-    return 20 - static_cast<int>(limit.rlim_cur);
+    if (getrlimit(RLIMIT_NICE, &limit) != 0) return NiceFloorForLimit(0);
+    return NiceFloorForLimit(static_cast<std::uint64_t>(limit.rlim_cur));
 }
 
 // Linux keeps a nice value per thread: PRIO_PROCESS with a thread id sets
@@ -43,7 +43,7 @@ ThreadPriorityGrant RaiseCallingThreadForPlayout(int realtimePriority) {
 
     const int lowest = sched_get_priority_min(SCHED_FIFO);
     const int highest = sched_get_priority_max(SCHED_FIFO);
-    const int priority = std::clamp(realtimePriority, lowest, highest);
+    const int priority = ClampRealtimePriority(realtimePriority, lowest, highest);
     int realtimeError = EPERM;
     if (refusal == PriorityRefusal::kNone) {
         sched_param parameters{};
@@ -66,7 +66,7 @@ ThreadPriorityGrant RaiseCallingThreadForPlayout(int realtimePriority) {
         // A privileged thread may take the strongest value whatever its
         // limit says; otherwise the limit decides.
         for (const int nice : {-20, NiceFloorFromLimit()}) {
-            if (nice >= currentNice || !SetThreadNice(threadId, nice)) continue;
+            if (!IsNiceRaise(nice, currentNice) || !SetThreadNice(threadId, nice)) continue;
             grant.priorityClass = ThreadPriorityClass::kRaised;
             grant.level = nice;
             grant.description = "nice " + std::to_string(nice) + " (" + refused + ")";
