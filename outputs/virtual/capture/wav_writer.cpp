@@ -18,6 +18,8 @@ void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
 int WavWriter::Start(CaptureFile file, std::int32_t sampleRate, std::int32_t channels) {
     Close();
     if (sampleRate <= 0 || channels <= 0 || channels > 0xFFFF) return EINVAL;
+    // The byte rate is a 32-bit field too.
+    if (static_cast<std::uint64_t>(sampleRate) * 2 * static_cast<std::uint64_t>(channels) > 0xFFFFFFFFull) return EINVAL;
     file_ = std::move(file);
     sampleRate_ = sampleRate;
     channels_ = channels;
