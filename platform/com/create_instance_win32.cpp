@@ -6,16 +6,35 @@
 
 #include "platform/com/server_registry.h"
 #include "platform/com/win32_shim.h"
-#include "platform/kernel/win32_shim.h"
+#include "platform/kernel/path_status.h"
 
 namespace {
 
 // Whether `directory` registers `clsid` (the file may still be broken).
 bool DirectoryRegisters(const std::string& directory, REFCLSID clsid) {
     if (directory.empty()) return false;
-    namespace kwin = kestrum::kernel::win32;
-    std::uint32_t error = 0;
-    return kwin::KindOf(kwin::Widen(kestrum::com::RegistrationFile(directory, clsid)), error) != kwin::FileKind::kMissing;
+    using kestrum::kernel::PathKind;
+    const PathKind kind = kestrum::kernel::StatusOfPath(kestrum::com::RegistrationFile(directory, clsid)).kind;
+    return kind == PathKind::kRegular || kind == PathKind::kDirectory || kind == PathKind::kOther;
+}
+
+// Why the system's creation failed, as far as the registry and the server
+// library show it: no registration, a registered library that is missing or
+// cannot be loaded, one without the entry point, or a server that refused.
+std::string SystemCreationFault(REFCLSID clsid, HRESULT hr) {
+    using namespace kestrum::com;
+    char name[kGuidTextSize];
+    GuidToText(clsid, name);
+    const std::string key = std::string("CLSID\\") + name + "\\InprocServer32";
+    std::string libraryPath;
+    if (!win32::ReadClassesRootDefault(key, libraryPath) || libraryPath.empty())
+        return "the class is not registered (the system's registry has no HKEY_CLASSES_ROOT\\" + key + "; " +
+               ResultText(hr) + ")";
+    ClassObjectEntry entry = nullptr;
+    std::string fault;
+    if (FAILED(FindClassObjectEntry(libraryPath, entry, fault)))
+        return fault + " (registered for the class in the system's registry; " + ResultText(hr) + ")";
+    return "the server library " + QuotedPath(libraryPath) + " did not create the object (" + ResultText(hr) + ")";
 }
 
 }  // namespace
@@ -48,8 +67,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, std::uint32_t context,
         }
         hr = win32::SystemCreateInstance(&clsid, outer, context, &iid, object);
         if (FAILED(hr)) {
-            fault = directoryFault.empty() ? "the system's registry gives no server for it (" + ResultText(hr) + ")"
-                                           : directoryFault + "; nor does the system's registry (" + ResultText(hr) + ")";
+            const std::string systemFault = SystemCreationFault(clsid, hr);
+            fault = directoryFault.empty() ? systemFault : directoryFault + "; nor does the system's registry serve: " + systemFault;
         }
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;

@@ -1,14 +1,65 @@
 // The only file of platform/com that sees <windows.h>.
 #include "platform/com/win32_shim.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+// The values com.h copies from the system, kept under names of their own
+// before the system's headers turn theirs into macros, and checked against
+// them below.
+namespace copied {
+#include "platform/com/com.h"
+}  // namespace copied
+#define KESTRUM_COM_COPIED(X)                                                                                   \
+    X(S_OK) X(S_FALSE) X(E_NOTIMPL) X(E_NOINTERFACE) X(E_POINTER) X(E_FAIL) X(E_UNEXPECTED) X(E_OUTOFMEMORY)   \
+    X(E_INVALIDARG) X(CLASS_E_NOAGGREGATION) X(CLASS_E_CLASSNOTAVAILABLE) X(REGDB_E_CLASSNOTREG)               \
+    X(CO_E_NOTINITIALIZED) X(CLSCTX_INPROC_SERVER) X(CLSCTX_INPROC_HANDLER) X(CLSCTX_LOCAL_SERVER)             \
+    X(CLSCTX_REMOTE_SERVER) X(CLSCTX_ALL)
+#define KESTRUM_KEEP(name) inline constexpr auto kCopied_##name = copied::name;
+KESTRUM_COM_COPIED(KESTRUM_KEEP)
+#undef KESTRUM_KEEP
+
 #include <objbase.h>
 #include <oleauto.h>
 #include <windows.h>
 
-#include "platform/kernel/win32_shim.h"
+#include <vector>
+
+namespace {
+// True when a value a header copies by hand is the system's: compared as
+// numbers (signed or not, an enumerator too) so the type may differ.
+template <typename Copied, typename System>
+constexpr bool SameValue(Copied copied, System system) {
+    if constexpr (std::is_enum_v<System>) {
+        return std::cmp_equal(copied, static_cast<std::underlying_type_t<System>>(system));
+    } else {
+        return std::cmp_equal(copied, system);
+    }
+}
+}  // namespace
+
+#define KESTRUM_CHECK(name) static_assert(SameValue(kCopied_##name, name), #name " differs from the system's headers");
+KESTRUM_COM_COPIED(KESTRUM_CHECK)
+#undef KESTRUM_CHECK
+static_assert(sizeof(copied::GUID) == sizeof(::GUID), "a class id is laid out as the system's GUID");
 
 namespace kestrum::com::win32 {
 namespace {
+std::wstring Widen(const std::string& utf8) {
+    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+std::string Narrow(const std::wstring& utf16) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 char16_t* Utf16(BSTR text) { return reinterpret_cast<char16_t*>(text); }
 BSTR Bstr(char16_t* text) { return reinterpret_cast<BSTR>(text); }
@@ -29,7 +80,7 @@ void FreeString(char16_t* text) { ::SysFreeString(Bstr(text)); }
 
 void* LoadServerLibrary(const std::string& utf8Path, std::uint32_t& error) {
     error = 0;
-    std::wstring path = kestrum::kernel::win32::Widen(utf8Path);
+    std::wstring path = Widen(utf8Path);
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
     // The altered search order is defined for full paths only.
@@ -46,6 +97,20 @@ void* LoadServerLibrary(const std::string& utf8Path, std::uint32_t& error) {
 
 void* FindExport(void* library, const char* name) {
     return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+bool ReadClassesRootDefault(const std::string& subKey, std::string& value) {
+    const std::wstring key = Widen(subKey);
+    // REG_EXPAND_SZ values pass too, expanded (asking for that type itself
+    // would mean unexpanded).
+    const DWORD types = RRF_RT_REG_SZ;
+    DWORD bytes = 0;
+    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, types, nullptr, nullptr, &bytes) != ERROR_SUCCESS) return false;
+    std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, types, nullptr, text.data(), &bytes) != ERROR_SUCCESS)
+        return false;
+    value = Narrow(text.data());
+    return true;
 }
 
 }  // namespace kestrum::com::win32

@@ -29,4 +29,8 @@ void FreeString(char16_t* text);
 void* LoadServerLibrary(const std::string& utf8Path, std::uint32_t& error);
 void* FindExport(void* library, const char* name);
 
+// The default value of HKEY_CLASSES_ROOT\<subKey> (environment variables
+// expanded), as UTF-8; false when there is none.
+bool ReadClassesRootDefault(const std::string& subKey, std::string& value);
+
 }  // namespace kestrum::com::win32

@@ -108,27 +108,37 @@ TEST_F(RegisteredServerTest, PlaysFiftyFramesOnItsRealClock) {
     EXPECT_EQ(stats.packets, stats.packetsValid);
 }
 
-// A registry entry that names a missing library, or a library without the
-// entry point: creation as discovery asks for it fails with a failure code,
-// a null object and one line naming the class, and nothing crashes.
-TEST_F(RegisteredServerTest, BadRegistrationsFailCleanly) {
+// No registration, a registry entry that names a missing library, or a
+// library without the entry point: creation as discovery asks for it fails
+// with a failure code, a null object and one line naming the class and
+// telling the cause apart (the missing library by its path), and nothing
+// crashes.
+TEST_F(RegisteredServerTest, BadRegistrationsFailCleanlyAndSayWhy) {
+    const std::string missing = system::FullPath(KESTRUM_VIRTUAL_OUTPUT_PATH) + ".absent.dll";
     struct Row {
         const char* label;
-        std::string library;
+        std::string library;  // empty: the class is not registered at all
+        std::string cause;    // what the line must say
     } const rows[] = {
-        {"MissingLibrary", system::FullPath(KESTRUM_VIRTUAL_OUTPUT_PATH) + ".absent.dll"},
-        {"LibraryWithoutEntry", KESTRUM_TEST_NO_ENTRY_PATH},
+        {"NotRegistered", "", "the class is not registered (the system's registry has no HKEY_CLASSES_ROOT\\CLSID\\"},
+        {"MissingLibrary", missing, "the server library '" + missing + "' does not exist"},
+        {"LibraryWithoutEntry", KESTRUM_TEST_NO_ENTRY_PATH, "has no entry point DllGetClassObject"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        ASSERT_TRUE(system::RegisterServerPath(kClassText, row.library));
+        if (row.library.empty()) {
+            system::RemoveClass(kClassText);
+        } else {
+            ASSERT_TRUE(system::RegisterServerPath(kClassText, row.library));
+        }
         void* object = &object;
         testing::internal::CaptureStderr();
         const HRESULT hr = CoCreateInstance(CLSID_OutputLibrary, nullptr, kOutputLibraryContext, IID_IOutputList, &object);
         const std::string reported = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(FAILED(hr));
         EXPECT_EQ(object, nullptr);
-        EXPECT_EQ(reported.rfind(kLinePrefix + "the system's registry gives no server for it (0x", 0), 0u) << reported;
+        EXPECT_EQ(reported.rfind(kLinePrefix, 0), 0u) << reported;
+        EXPECT_NE(reported.find(row.cause), std::string::npos) << reported;
         EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
     }
     // Back to the good registration for the cases after this one.
