@@ -1,10 +1,47 @@
 // The only file of platform/kernel that sees <windows.h>.
 #include "platform/kernel/win32_shim.h"
 
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+// The values event.h copies from the system, kept under names of their own
+// before <windows.h> turns theirs into macros, and checked against it below.
+namespace copied {
+#include "platform/kernel/event.h"
+}  // namespace copied
+#define KESTRUM_KERNEL_COPIED(X) \
+    X(SYNCHRONIZE) X(EVENT_MODIFY_STATE) X(EVENT_ALL_ACCESS) X(WAIT_OBJECT_0) X(WAIT_TIMEOUT) X(WAIT_FAILED) X(INFINITE)
+#define KESTRUM_KEEP(name) inline constexpr auto kCopied_##name = copied::name;
+KESTRUM_KERNEL_COPIED(KESTRUM_KEEP)
+#undef KESTRUM_KEEP
+
 #include <windows.h>
 #include <timeapi.h>
 
 #include <cstdio>
+
+namespace {
+// True when a value a header copies by hand is the system's: compared as
+// numbers (signed or not, an enumerator too) so the type may differ.
+template <typename Copied, typename System>
+constexpr bool SameValue(Copied copied, System system) {
+    if constexpr (std::is_enum_v<System>) {
+        return std::cmp_equal(copied, static_cast<std::underlying_type_t<System>>(system));
+    } else {
+        return std::cmp_equal(copied, system);
+    }
+}
+}  // namespace
+
+#define KESTRUM_CHECK(name) static_assert(SameValue(kCopied_##name, name), #name " differs from <windows.h>");
+KESTRUM_KERNEL_COPIED(KESTRUM_CHECK)
+#undef KESTRUM_CHECK
+static_assert(SameValue(kestrum::kernel::win32::kTimeCriticalPriority, THREAD_PRIORITY_TIME_CRITICAL));
+static_assert(SameValue(kestrum::kernel::win32::kErrorFileNotFound, ERROR_FILE_NOT_FOUND));
+static_assert(SameValue(kestrum::kernel::win32::kErrorPathNotFound, ERROR_PATH_NOT_FOUND));
+static_assert(SameValue(kestrum::kernel::win32::kErrorInvalidName, ERROR_INVALID_NAME));
+static_assert(SameValue(kestrum::kernel::win32::kErrorFilenameTooLong, ERROR_FILENAME_EXCED_RANGE));
 
 namespace kestrum::kernel::win32 {
 

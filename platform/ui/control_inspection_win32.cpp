@@ -13,15 +13,15 @@ namespace {
 unsigned VirtualKeyOf(Key key) {
     switch (key) {
         case Key::Return:
-            return 0x0D;
+            return win32::kVkReturn;
         case Key::Escape:
-            return 0x1B;
+            return win32::kVkEscape;
         case Key::Space:
-            return 0x20;
+            return win32::kVkSpace;
         case Key::Tab:
-            return 0x09;
+            return win32::kVkTab;
     }
-    return 0x0D;
+    return win32::kVkReturn;
 }
 
 ControlKind KindOf(win32::Window window) {

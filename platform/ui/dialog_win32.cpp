@@ -24,12 +24,12 @@ namespace win32 = kestrum_ui::win32;
 
 namespace {
 
-// Messages of the system the procedure takes, by their system values.
-constexpr unsigned kInitDialog = 0x0110;
-constexpr unsigned kDestroyedLast = 0x0082;  // WM_NCDESTROY
-constexpr unsigned kInitMenu = 0x0116;
-constexpr unsigned kHelp = 0x0053;
-constexpr unsigned kPrintClient = 0x0318;
+// Messages of the system the procedure takes (the shim keeps their values).
+constexpr unsigned kInitDialog = win32::kWmInitDialog;
+constexpr unsigned kDestroyedLast = win32::kWmNcDestroy;
+constexpr unsigned kInitMenu = win32::kWmInitMenu;
+constexpr unsigned kHelp = win32::kWmHelp;
+constexpr unsigned kPrintClient = win32::kWmPrintClient;
 
 unsigned RunModalHookMessage() { return win32::FirstPrivateMessage() + 2; }
 

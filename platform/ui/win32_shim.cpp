@@ -1,9 +1,66 @@
 // The only file of platform/ui that sees <windows.h>.
 #include "platform/ui/win32_shim.h"
 
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// The values the framework's headers copy from the system, kept under names
+// of their own before <windows.h> turns theirs into macros, and checked
+// against it below.
+namespace copied {
+#include "platform/ui/dialog_template_bytes.h"
+#include "platform/ui/resource_types.h"
+#include "platform/ui/ui_types.h"
+}  // namespace copied
+#define KESTRUM_UI_COPIED(X)                                                                                       \
+    X(TRUE) X(FALSE) X(IDOK) X(IDCANCEL) X(IDYES) X(IDNO) X(MB_OK) X(MB_OKCANCEL) X(MB_YESNO) X(MB_ICONERROR)     \
+    X(MB_ICONWARNING) X(MB_ICONINFORMATION) X(BST_UNCHECKED) X(BST_CHECKED) X(CB_ERR) X(SW_HIDE) X(SW_SHOW)      \
+    X(SW_MINIMIZE) X(SW_RESTORE) X(MF_STRING) X(MF_SEPARATOR) X(WM_PAINT) X(WM_CLOSE) X(WM_ICONERASEBKGND)        \
+    X(WM_QUERYDRAGICON) X(WM_COMMAND) X(WM_SYSCOMMAND) X(BM_CLICK) X(BN_CLICKED) X(SC_SIZE) X(SC_MOVE)           \
+    X(SC_MINIMIZE) X(SC_MAXIMIZE) X(SC_CLOSE) X(SC_RESTORE) X(SM_CXICON) X(SM_CYICON) X(SM_CXSMICON)              \
+    X(SM_CYSMICON) X(ICC_WIN95_CLASSES) X(WS_POPUP) X(WS_CHILD) X(WS_VISIBLE) X(WS_CAPTION) X(WS_VSCROLL)         \
+    X(WS_SYSMENU) X(WS_GROUP) X(WS_TABSTOP) X(WS_MINIMIZEBOX) X(WS_MAXIMIZEBOX) X(WS_EX_APPWINDOW)                \
+    X(DS_MODALFRAME) X(DS_SETFONT) X(DS_SHELLFONT) X(BS_PUSHBUTTON) X(BS_DEFPUSHBUTTON) X(BS_CHECKBOX)            \
+    X(BS_AUTOCHECKBOX) X(BS_TYPEMASK) X(SS_LEFT) X(SS_CENTER) X(SS_RIGHT) X(SS_ICON) X(SS_TYPEMASK)              \
+    X(SS_NOPREFIX) X(CBS_DROPDOWNLIST) X(CBS_SORT)
+#define KESTRUM_KEEP(name) inline constexpr auto kCopied_##name = copied::name;
+KESTRUM_UI_COPIED(KESTRUM_KEEP)
+#undef KESTRUM_KEEP
+inline constexpr auto kCopied_DS_CENTER = copied::kestrum_ui::DS_CENTER;
+
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+
+namespace {
+// True when a value a header copies by hand is the system's: compared as
+// numbers (signed or not, an enumerator too) so the type may differ.
+template <typename Copied, typename System>
+constexpr bool SameValue(Copied copied, System system) {
+    if constexpr (std::is_enum_v<System>) {
+        return std::cmp_equal(copied, static_cast<std::underlying_type_t<System>>(system));
+    } else {
+        return std::cmp_equal(copied, system);
+    }
+}
+}  // namespace
+
+#define KESTRUM_CHECK(name) static_assert(SameValue(kCopied_##name, name), #name " differs from <windows.h>");
+KESTRUM_UI_COPIED(KESTRUM_CHECK)
+#undef KESTRUM_CHECK
+static_assert(SameValue(kCopied_DS_CENTER, DS_CENTER));
+static_assert(SameValue(kestrum_ui::win32::kWmNcDestroy, WM_NCDESTROY));
+static_assert(SameValue(kestrum_ui::win32::kWmHelp, WM_HELP));
+static_assert(SameValue(kestrum_ui::win32::kWmInitDialog, WM_INITDIALOG));
+static_assert(SameValue(kestrum_ui::win32::kWmInitMenu, WM_INITMENU));
+static_assert(SameValue(kestrum_ui::win32::kWmPrintClient, WM_PRINTCLIENT));
+static_assert(SameValue(kestrum_ui::win32::kVkTab, VK_TAB));
+static_assert(SameValue(kestrum_ui::win32::kVkReturn, VK_RETURN));
+static_assert(SameValue(kestrum_ui::win32::kVkEscape, VK_ESCAPE));
+static_assert(SameValue(kestrum_ui::win32::kVkSpace, VK_SPACE));
 
 #include <cstring>
 #include <cwchar>

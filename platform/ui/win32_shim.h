@@ -10,6 +10,18 @@
 
 namespace kestrum_ui::win32 {
 
+// Message numbers and key codes the backend uses, as the system numbers
+// them; win32_shim.cpp checks each against <windows.h>.
+inline constexpr unsigned kWmNcDestroy = 0x0082;
+inline constexpr unsigned kWmHelp = 0x0053;
+inline constexpr unsigned kWmInitDialog = 0x0110;
+inline constexpr unsigned kWmInitMenu = 0x0116;
+inline constexpr unsigned kWmPrintClient = 0x0318;
+inline constexpr unsigned kVkTab = 0x09;
+inline constexpr unsigned kVkReturn = 0x0D;
+inline constexpr unsigned kVkEscape = 0x1B;
+inline constexpr unsigned kVkSpace = 0x20;
+
 using Window = void*;      // HWND
 using NativeIcon = void*;  // HICON
 using Device = void*;      // HDC
