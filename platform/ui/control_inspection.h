@@ -26,6 +26,7 @@ struct ShownControl {
     bool enabled = false;        // the control's own enabled flag
     bool visible = false;        // the control's own shown flag
     bool tabStop = false;        // Tab reaches it
+    bool focused = false;        // the keyboard's keys go to it
     bool defaultButton = false;  // Enter presses it
     bool textCentred = false;    // labels: the text is centred horizontally
     int selection = -1;          // combo boxes: the selected position, or -1

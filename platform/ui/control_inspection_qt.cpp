@@ -95,6 +95,9 @@ ShownControl InspectControl(const CWnd& window) {
     shown.enabled = !widget->testAttribute(Qt::WA_ForceDisabled);
     shown.visible = !widget->isHidden();
     shown.tabStop = (widget->focusPolicy() & Qt::TabFocus) != 0;
+    // The window's focus child, whether or not the window is active (the
+    // offscreen platform activates none).
+    shown.focused = widget->window()->focusWidget() == widget;
 
     switch (shown.kind) {
         case ControlKind::Dialog:

@@ -66,6 +66,7 @@ ShownControl InspectControl(const CWnd& window) {
     const DWORD style = win32::Style(native);
     shown.kind = KindOf(native);
     shown.enabled = win32::IsEnabled(native);
+    shown.focused = win32::FocusWindow() == native;
     shown.visible = (style & WS_VISIBLE) != 0;
     const bool child = (style & WS_CHILD) != 0;
     shown.tabStop = child && (style & WS_TABSTOP) != 0;

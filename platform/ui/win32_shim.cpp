@@ -163,7 +163,21 @@ std::u16string ClassName(Window window) {
 
 std::uint32_t Style(Window window) { return static_cast<std::uint32_t>(::GetWindowLongW(H(window), GWL_STYLE)); }
 
-bool Enable(Window window, bool enable) { return ::EnableWindow(H(window), enable) != 0; }
+bool Enable(Window window, bool enable) {
+    const HWND handle = H(window);
+    const HWND focus = ::GetFocus();
+    const bool holdsFocus = !enable && focus && (focus == handle || ::IsChild(handle, focus));
+    const HWND dialog = ::GetParent(handle);
+    const bool inDialog = holdsFocus && (::GetWindowLongW(handle, GWL_STYLE) & WS_CHILD) && IsDialogWindow(dialog);
+    // The dialog manager moves the focus on as Tab would, before the control
+    // goes dark: disabled, it would keep nothing, and the keyboard would reach
+    // no control of the dialog.
+    if (inDialog) ::SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    const bool wasDisabled = ::EnableWindow(handle, enable) != 0;
+    // No other control takes it: the dialog keeps it, so its keys still work.
+    if (inDialog && !::GetFocus()) ::SetFocus(dialog);
+    return wasDisabled;
+}
 bool IsEnabled(Window window) { return ::IsWindowEnabled(H(window)) != 0; }
 
 bool Show(Window window, int command) { return ::ShowWindow(H(window), command) != 0; }

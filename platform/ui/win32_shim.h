@@ -67,7 +67,9 @@ std::u16string GetText(Window window);
 std::u16string ClassName(Window window);
 std::uint32_t Style(Window window);
 
-// True when the window was disabled before.
+// True when the window was disabled before. A dialog's control that has the
+// focus hands it to the next control that can take it before it is disabled,
+// as the dialog manager's WM_NEXTDLGCTL does.
 bool Enable(Window window, bool enable);
 bool IsEnabled(Window window);
 // `command` is an SW_ value (ui_types.h keeps the system's numbers). True

@@ -133,7 +133,11 @@ TEST_P(ClosingTest, StopsTheRunningPlayout) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, ClosingTest,
     ::testing::Values(
-        ClosingCase{"Enter", [](CKestrumDlg& d) { kestrum_ui::PressKey(d, kestrum_ui::Key::Return); }, IDOK},
+        // In the output list: Start hands the focus on to Stop, where Enter
+        // would press Stop, as on any dialog.
+        ClosingCase{"Enter",
+                    [](CKestrumDlg& d) { kestrum_ui::PressKey(*d.GetDlgItem(IDC_OUTPUT), kestrum_ui::Key::Return); },
+                    IDOK},
         ClosingCase{"Escape", [](CKestrumDlg& d) { kestrum_ui::PressKey(d, kestrum_ui::Key::Escape); }, IDCANCEL},
         ClosingCase{"CloseBox", [](CKestrumDlg& d) { kestrum_ui::ClickCloseBox(d); }, IDCANCEL},
         ClosingCase{"SystemMenuClose", [](CKestrumDlg& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE); }, IDCANCEL},

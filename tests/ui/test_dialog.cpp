@@ -91,7 +91,10 @@ void TestDialog::OnSysCommand(UINT id, LPARAM position) {
     CDialog::OnSysCommand(id, position);
 }
 
-void TestDialog::OnGo() { calls.push_back("OnGo"); }
+void TestDialog::OnGo() {
+    calls.push_back("OnGo");
+    if (goDisablesItself) GetDlgItem(kGoId)->EnableWindow(FALSE);
+}
 
 void TestDialog::OnAutoCheck() {
     calls.push_back("OnAutoCheck");

@@ -46,6 +46,7 @@ public:
     std::vector<std::string> calls;
     int endInInit = 0;  // non-zero: OnInitDialog ends the dialog with it
     int autoCheckSeenInHandler = -1;
+    bool goDisablesItself = false;  // OnGo disables the Go button, as Start does
 
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;
