@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/com/server_registry.h"
+#include "platform/kernel/diagnostic_log.h"
 
 namespace kestrum::com {
 namespace {
@@ -82,12 +83,13 @@ HRESULT CreateThroughServer(const std::string& directory, REFCLSID clsid, REFIID
     return hr;
 }
 
-// One line on stderr per failed creation, so that a missing or broken
-// registration can be told apart from a server that refused.
+// One line per failed creation (stderr and the diagnostic log), so that a
+// missing or broken registration can be told apart from a server that
+// refused.
 void ReportCreationFailure(REFCLSID clsid, const char* fault) {
     char name[kGuidTextSize];
     GuidToText(clsid, name);
-    std::fprintf(stderr, "kestrum: cannot create class %s: %s\n", name, fault);
+    kernel::WriteDiagnostic(std::string("kestrum: cannot create class ") + name + ": " + fault);
 }
 
 }  // namespace kestrum::com

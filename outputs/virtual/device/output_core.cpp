@@ -1,11 +1,11 @@
 // Lifecycle of an opened output and the readings the control API gives.
 #include "outputs/virtual/device/output_core.h"
 
-#include <cstdio>
 #include <string>
 
 #include "outputs/virtual/clock/frame_period.h"
 #include "outputs/virtual/device/summary.h"
+#include "platform/kernel/diagnostic_log.h"
 #include "outputs/common/format/format_math.h"
 
 namespace kestrum::virtual_output {
@@ -104,7 +104,7 @@ void OutputCore::Close(bool quiet) {
             std::lock_guard lock(stateMutex_);
             stats = stats_;
         }
-        std::fprintf(stderr, "%s\n", SummaryText(entry_, listIndex_, serial_, stats, capturePath).c_str());
+        kernel::WriteDiagnostic(SummaryText(entry_, listIndex_, serial_, stats, capturePath));
     }
 }
 

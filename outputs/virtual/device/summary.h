@@ -1,4 +1,5 @@
-// The paragraph an output writes to stderr when it is released.
+// The paragraph an output writes to stderr (and, on Windows, to the
+// diagnostic log) when it is released.
 #pragma once
 
 #include <cstdint>
