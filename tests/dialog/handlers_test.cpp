@@ -151,6 +151,42 @@ INSTANTIATE_TEST_SUITE_P(
                     IDCANCEL}),
     [](const ::testing::TestParamInfo<ClosingCase>& param) { return std::string(param.param.name); });
 
+// A keyboard-only operator: Space on Start and on Stop, each of which
+// disables the button pressed, leaves the focus on another enabled control,
+// so the next keys still work and Escape closes the dialog.
+TEST_F(HandlersTest, KeyboardAloneStartsStopsAndCloses) {
+    OpenWithTwoOutputs();
+    const int controls[] = {IDC_OUTPUT, IDC_START, IDC_STOP, IDC_DELAY, IDC_VIDEO_10BIT, IDC_VBI_10BIT, IDOK, IDCANCEL};
+    // The one control with the focus, or 0.
+    auto focused = [&] {
+        for (const int id : controls) {
+            CWnd* item = dialog_->GetDlgItem(id);
+            if (item && kestrum_ui::InspectControl(*item).focused) return id;
+        }
+        return 0;
+    };
+    struct Step {
+        const char* label;
+        int button;
+        bool runningAfter;
+    } const steps[] = {{"Start", IDC_START, true}, {"Stop", IDC_STOP, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        kestrum_ui::PressKey(Item(step.button), kestrum_ui::Key::Space);
+        EXPECT_EQ(State().m_worker.HoldsThread(), step.runningAfter);
+        ASSERT_FALSE(Item(step.button).IsWindowEnabled());
+        const int focus = focused();
+        EXPECT_NE(focus, 0) << "no control has the focus";
+        EXPECT_NE(focus, step.button);
+        if (focus != 0) {
+            EXPECT_TRUE(Item(focus).IsWindowEnabled());
+        }
+    }
+    kestrum_ui::PressKey(*dialog_, kestrum_ui::Key::Escape);
+    EXPECT_TRUE(dialog_->HasEnded());
+    EXPECT_EQ(dialog_->GetEndResult(), IDCANCEL);
+}
+
 TEST_F(HandlersTest, DestroyingARunningDialogStopsThePlayoutFirst) {
     OpenWithTwoOutputs();
     Click(IDC_START);
