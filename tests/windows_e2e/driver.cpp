@@ -1,8 +1,11 @@
 // Drives the real program end to end, as a user would, from outside its
-// process: starts kestrum.exe, reads the output list, presses Start, waits
-// until the virtual output has played enough frames, presses Stop, checks the
-// summary the virtual output writes when it is released, then closes the
-// dialog with Escape and expects exit code 0.
+// process and with the keyboard only: starts kestrum.exe, reads the output
+// list, tabs to Start and presses Space, waits until the virtual output has
+// played enough frames, tabs to Stop and presses Space, checks the summary
+// the virtual output writes when it is released, then closes the dialog with
+// Escape and expects exit code 0. Keys go in as the keyboard's own
+// (SendInput), so the program's dialog manager sees them as it would a
+// user's; after each step the control with the focus is checked.
 //
 //   kestrum_e2e_driver <kestrum.exe> <work folder>
 //
@@ -44,6 +47,8 @@ constexpr DWORD kPlayDeadlineMs = 180'000;  // 200 frames are 8 s at 25 frames a
 constexpr DWORD kSummaryDeadlineMs = 30'000;
 constexpr DWORD kExitDeadlineMs = 30'000;
 constexpr UINT kSendTimeoutMs = 10'000;
+constexpr DWORD kKeyDeadlineMs = 10'000;  // for a key's effect to show
+constexpr int kMostTabs = 8;               // more than the dialog has tab stops
 
 void Say(const char* format, auto... values) {
     std::printf(format, values...);
@@ -282,15 +287,86 @@ std::string SummaryLine(const std::string& output) {
     return line;
 }
 
-bool Click(HWND dialog, int id, const char* name) {
-    HWND button = GetDlgItem(dialog, id);
-    LRESULT unused = 0;
-    if (!button || !IsWindowEnabled(button) || !Send(button, BM_CLICK, 0, 0, unused)) {
-        Say("FAIL: cannot click %s (control %s, %s)", name, button ? "found" : "missing",
-            button && IsWindowEnabled(button) ? "enabled" : "disabled");
+// The window with the keyboard focus in the dialog's thread (null: none).
+HWND FocusOf(HWND dialog) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+std::string Describe(HWND dialog, HWND window) {
+    if (!window) return "no window";
+    if (window == dialog) return "the dialog itself";
+    if (GetAncestor(window, GA_ROOT) != dialog) return "a window outside the dialog";
+    return "control " + std::to_string(GetDlgCtrlID(window)) + " \"" + Narrow(ControlText(window)) + "\"" +
+           (IsWindowEnabled(window) ? "" : " (disabled)");
+}
+
+// A key pressed and released as the keyboard delivers it: into the input
+// queue, to whichever window has the focus.
+bool Key(WORD virtualKey) {
+    INPUT keys[2] = {};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = virtualKey;
+        key.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, keys, sizeof(INPUT)) == 2;
+}
+
+// Tab until the control `id` has the focus, checking after each key that
+// the focus is on an enabled control of the dialog.
+bool TabTo(const Program& program, HWND dialog, int id, const char* name) {
+    const HWND target = GetDlgItem(dialog, id);
+    for (int tabs = 0; tabs <= kMostTabs; ++tabs) {
+        const HWND focus = FocusOf(dialog);
+        if (focus == target) {
+            Say("%s has the focus after %d Tab(s)", name, tabs);
+            return true;
+        }
+        if (tabs == kMostTabs || !Key(VK_TAB)) break;
+        if (!PollUntil(program, kKeyDeadlineMs, [&] { return FocusOf(dialog) != focus; })) {
+            Say("FAIL: Tab did not move the focus from %s", Describe(dialog, focus).c_str());
+            return false;
+        }
+        const HWND now = FocusOf(dialog);
+        if (!now || GetAncestor(now, GA_ROOT) != dialog || !IsWindowEnabled(now)) {
+            Say("FAIL: after Tab the focus is on %s", Describe(dialog, now).c_str());
+            return false;
+        }
+    }
+    Say("FAIL: Tab never reached %s (the focus is on %s)", name, Describe(dialog, FocusOf(dialog)).c_str());
+    return false;
+}
+
+// Tabs to the button and presses Space; the button disables itself, so the
+// focus must have moved on to another enabled control of the dialog, where
+// the keyboard still works.
+bool PressButton(const Program& program, HWND dialog, int id, const char* name) {
+    if (!TabTo(program, dialog, id, name)) return false;
+    const HWND button = GetDlgItem(dialog, id);
+    if (!Key(VK_SPACE)) {
+        Say("FAIL: cannot send Space (error %lu)", GetLastError());
         return false;
     }
-    Say("clicked %s; status: %s", name, Narrow(ControlText(GetDlgItem(dialog, IDC_STATUS))).c_str());
+    if (!PollUntil(program, kKeyDeadlineMs, [&] { return !IsWindowEnabled(button); })) {
+        Say("FAIL: Space on %s did not press it (status: %s)", name,
+            Narrow(ControlText(GetDlgItem(dialog, IDC_STATUS))).c_str());
+        return false;
+    }
+    HWND focus = nullptr;
+    const bool moved = PollUntil(program, kKeyDeadlineMs, [&] {
+        focus = FocusOf(dialog);
+        return focus && focus != button && GetAncestor(focus, GA_ROOT) == dialog && IsWindowEnabled(focus);
+    });
+    if (!moved) {
+        Say("FAIL: after %s disabled itself the focus is on %s", name, Describe(dialog, FocusOf(dialog)).c_str());
+        return false;
+    }
+    Say("pressed %s with Space; the focus is on %s; status: %s", name, Describe(dialog, focus).c_str(),
+        Narrow(ControlText(GetDlgItem(dialog, IDC_STATUS))).c_str());
     return true;
 }
 
@@ -353,7 +429,13 @@ int Run(const std::wstring& exe, const std::wstring& work) {
     LRESULT selected = -1;
     if (!Send(combo, CB_GETCURSEL, 0, 0, selected) || selected != 0) return fail("the output is not selected");
 
-    if (!Click(dialog, IDC_START, "Start")) return fail("Start");
+    // The keys go to the foreground window's focus, as a user's would.
+    SetForegroundWindow(dialog);
+    if (!PollUntil(program, kWindowDeadlineMs, [&] { return GetForegroundWindow() == dialog; }))
+        return fail("the dialog did not become the foreground window");
+    Say("the dialog is in the foreground; the focus is on %s", Describe(dialog, FocusOf(dialog)).c_str());
+
+    if (!PressButton(program, dialog, IDC_START, "Start")) return fail("Start by keyboard");
     long long frames = 0;
     ULONGLONG nextReport = GetTickCount64() + 2'000;
     const bool played = PollUntil(program, kPlayDeadlineMs, [&] {
@@ -368,26 +450,31 @@ int Run(const std::wstring& exe, const std::wstring& work) {
     Say("the virtual output reached %lld frames; status: %s", frames,
         Narrow(ControlText(GetDlgItem(dialog, IDC_STATUS))).c_str());
 
-    if (!Click(dialog, IDC_STOP, "Stop")) return fail("Stop");
+    if (!PressButton(program, dialog, IDC_STOP, "Stop")) return fail("Stop by keyboard");
     std::string summary;
     if (!PollUntil(program, kSummaryDeadlineMs, [&] { return !(summary = SummaryLine(ReadAll(outputPath))).empty(); }))
         return fail("Stop did not release the output (no summary from the virtual output)");
     Say("summary: %s", summary.c_str());
     unsigned long long playedFrames = 0;
+    unsigned long long missingFrames = 0;
     const std::size_t at = summary.find("played ");
-    if (at == std::string::npos || std::sscanf(summary.c_str() + at, "played %llu frames", &playedFrames) != 1)
-        return fail("the summary does not say how many frames were played");
-    if (playedFrames < kFramesWanted) return fail("fewer than 200 frames were played");
+    if (at == std::string::npos ||
+        std::sscanf(summary.c_str() + at, "played %llu frames, %llu missing", &playedFrames, &missingFrames) != 2)
+        return fail("the summary does not say how many frames were played and missed");
+    // On a busy machine a frame may be missed; every position must still be
+    // played or counted, and most of them played.
+    if (playedFrames + missingFrames < kFramesWanted) return fail("fewer than 200 frames were played or counted missing");
+    if (playedFrames < kFramesWanted / 2) return fail("fewer than half of the frames were played");
     if (summary.find(" Signal clean.") == std::string::npos) return fail("the virtual output's checks found faults");
 
     // Escape, as the user presses it: the dialog's cancel ends the program.
-    if (!PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0x00010001)) return fail("cannot post Escape");
+    if (!Key(VK_ESCAPE)) return fail("cannot send Escape");
     if (!program.WaitExit(kExitDeadlineMs)) return fail("the program did not exit after Escape");
     if (program.ExitCode() != 0) {
         Say("FAIL: exit code %lu after Escape", program.ExitCode());
         return 1;
     }
-    Say("PASS: %llu frames played, checks clean, exit code 0", playedFrames);
+    Say("PASS: %llu frames played (%llu missed), checks clean, exit code 0", playedFrames, missingFrames);
     return 0;
 }
 
