@@ -73,7 +73,7 @@ TEST_F(GstOpenTest, CommittedFramesArePlayedAndGapsCountedMissing) {
     const Statistics stats = opened.control.Stats();
     ASSERT_GT(feeder.Committed(), 0u);
     const std::uint64_t first = feeder.FirstCommitted();
-    const std::uint64_t lastPushed = position + 2;  // the default lead
+    const std::uint64_t lastPushed = position;  // the position is the last frame pushed
     std::uint64_t skipped = 0;
     for (std::uint64_t p = first; p <= lastPushed; ++p) skipped += p % 10 == 0;
     EXPECT_GT(stats.framesPlayed, 0u);

@@ -38,7 +38,7 @@ OutputCore::OutputCore(outputs::OutputEntry entry, SinkPlan plan, std::int32_t l
       name_(OutputName(listIndex, serial)),
       eventName_(Utf16("kestrum.gstreamer.frame." + std::to_string(listIndex) + "." + std::to_string(serial))),
       startPosition_(1000000 + 1000 * (serial % 1000)),
-      position_(startPosition_),
+      position_(startPosition_ + plan_.lead),
       queue_(settings.queueDepth),
       ancSsrc_(static_cast<std::uint32_t>(g_random_int())) {}
 
@@ -125,7 +125,7 @@ void OutputCore::Tick() {
     {
         std::lock_guard lock(stateMutex_);
         ++position_;
-        pushPosition = position_ + plan_.lead;
+        pushPosition = position_;
         std::uint64_t errors = 0;
         std::uint64_t warnings = 0;
         pipeline_.DrainBus(errors, warnings);
@@ -238,8 +238,8 @@ HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t /*reserved*/
             ++stats_.abandonedFrames;
             frameOpen_ = false;
         }
-        // Behind means already pushed to the sinks: at or before position + lead.
-        const outputs::Admission admission = queue_.Admit(position, position_ + plan_.lead);
+        // Behind means already pushed to the sinks: at or before the position.
+        const outputs::Admission admission = queue_.Admit(position, position_);
         if (admission != outputs::Admission::kAccepted) {
             if (position == 0 && admission == outputs::Admission::kBehind)
                 ++stats_.probes;  // the program's startup probe
@@ -327,7 +327,7 @@ HRESULT OutputCore::EndFrame() {
         ++stats_.strayEndFrames;
         return E_UNEXPECTED;
     }
-    if (filling_.position <= position_ + plan_.lead) {
+    if (filling_.position <= position_) {
         ++stats_.lateCommits;  // its push time passed while it was filled
         filling_.video.reset();
         return S_FALSE;

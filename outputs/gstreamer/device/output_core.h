@@ -2,8 +2,12 @@
 // every output here), the queue of frames ahead of the position, and the time
 // line. A thread waits on a periodic id of the pipeline's clock; each tick
 // moves the position by one, signals the frame event and pushes the frame
-// committed for position + lead into the appsrcs, stamped from its frame
-// number. A position with no frame gets black and silence, counted missing.
+// committed for the new position into the appsrcs, stamped from its frame
+// number lead frames ahead of the clock, so the sinks have it in time. The
+// position is thus the last frame pushed: whatever the caller is told it may
+// still fill (anything after the position) can still be played, and the
+// frame the program catches up with after a late one (position + 2) is taken.
+// A position with no frame gets black and silence, counted missing.
 #pragma once
 
 #include <atomic>

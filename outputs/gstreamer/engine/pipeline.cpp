@@ -377,17 +377,19 @@ std::string Pipeline::FirstBusError(GstClockTime timeout) {
 
 std::string Pipeline::Start() {
     // The appsrcs are live and push only once PLAYING: a sink that waited
-    // for a first buffer to preroll would wait for ever. None does.
-    GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(pipeline_.get()));
+    // for a first buffer to preroll would wait for ever. None does, those
+    // inside the bins of pipeline tails included.
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline_.get()));
     gst_iterator_foreach(
-        sinks,
+        elements,
         [](const GValue* item, gpointer) {
-            GObject* sink = G_OBJECT(g_value_get_object(item));
-            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "async"))
-                g_object_set(sink, "async", FALSE, nullptr);
+            GstElement* element = GST_ELEMENT(g_value_get_object(item));
+            if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK) && !GST_IS_BIN(element) &&
+                g_object_class_find_property(G_OBJECT_GET_CLASS(element), "async"))
+                g_object_set(element, "async", FALSE, nullptr);
         },
         nullptr);
-    gst_iterator_free(sinks);
+    gst_iterator_free(elements);
 
     const GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
     std::string fault;
