@@ -8,6 +8,7 @@
 
 #include "outputs/common/config/presets.h"
 #include "outputs/common/config/output_entry.h"
+#include "outputs/common/format/frame_rate.h"
 
 namespace kestrum::outputs {
 namespace {
@@ -57,9 +58,9 @@ bool ParseRate(std::string_view text, double& rate) {
         return true;
     }
     if (!ParseDouble(text, rate)) return false;
-    if (std::isfinite(rate) && rate != std::floor(rate)) {
-        const double whole = std::round(rate * 1.001);
-        if (whole >= 1.0 && std::fabs(rate * 1.001 - whole) < 0.005) rate = whole * 1000.0 / 1001.0;
+    if (IsThousandOneRate(rate)) {
+        const RateFraction exact = FrameRateFraction(rate);
+        rate = static_cast<double>(exact.numerator) / static_cast<double>(exact.denominator);
     }
     return true;
 }

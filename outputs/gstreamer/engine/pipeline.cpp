@@ -13,6 +13,7 @@
 
 #include "outputs/gstreamer/rtp/sdp.h"
 #include "outputs/common/format/format_math.h"
+#include "outputs/common/format/frame_rate.h"
 
 namespace kestrum::gst_output {
 namespace {
@@ -26,15 +27,12 @@ constexpr std::uint8_t kAncPayloadType = 100;
 constexpr guint64 kPulseBufferTimeUs = 400000;  // shorter buffers gapped under load
 constexpr gint64 kAudioPacketNs = 125000;      // 125 us: 16 channels fit a 1500-byte packet
 
+// The caps' fraction; an entry without a usable rate plays at 25.
 void RateFraction(double rate, std::int32_t& numerator, std::int32_t& denominator) {
-    if (!std::isfinite(rate) || rate <= 0) rate = 25.0;
-    const double whole = std::round(rate * 1.001);
-    if (rate != std::round(rate) && std::fabs(rate * 1001.0 - whole * 1000.0) < 0.5) {
-        numerator = static_cast<std::int32_t>(whole * 1000);
-        denominator = 1001;
-        return;
-    }
-    gst_util_double_to_fraction(rate, &numerator, &denominator);
+    outputs::RateFraction fraction = outputs::FrameRateFraction(rate);
+    if (fraction.numerator == 0) fraction = {25, 1};
+    numerator = static_cast<std::int32_t>(fraction.numerator);
+    denominator = static_cast<std::int32_t>(fraction.denominator);
 }
 
 std::string FileNameSafe(const std::string& text) {

@@ -3,24 +3,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
+
+#include "outputs/common/format/frame_rate.h"
 
 namespace kestrum::virtual_output {
 
 void RateFraction(double frameRate, std::int64_t& numerator, std::int64_t& denominator) {
-    for (const std::int64_t candidate : {std::int64_t{1}, std::int64_t{1001}}) {
-        const double scaled = frameRate * static_cast<double>(candidate);
-        const double whole = std::round(scaled);
-        if (std::fabs(scaled - whole) < 1e-6 * candidate) {
-            numerator = static_cast<std::int64_t>(whole);
-            denominator = candidate;
-            return;
-        }
-    }
-    numerator = std::llround(frameRate * 1000.0);
-    denominator = 1000;
-    const std::int64_t common = std::gcd(numerator, denominator);
-    if (common > 1) numerator /= common, denominator /= common;
+    const outputs::RateFraction fraction = outputs::FrameRateFraction(frameRate);
+    numerator = fraction.numerator;
+    denominator = fraction.denominator;
 }
 
 int Y4mWriter::WriteHeader(const Y4mFormat& format) {

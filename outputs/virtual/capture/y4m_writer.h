@@ -22,8 +22,8 @@ struct Y4mFormat {
     bool sixteenBit = false;
 };
 
-// The frame rate as a fraction Y4M can carry: whole rates over 1, the
-// x000/1001 family over 1001, else thousandths.
+// The frame rate as a fraction Y4M can carry (outputs::FrameRateFraction,
+// the fraction every output uses).
 void RateFraction(double frameRate, std::int64_t& numerator, std::int64_t& denominator);
 
 class Y4mWriter {
