@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,9 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
     const TempDir scratch;
     const std::string folder = scratch.Path();
     const BoundPort taken;
+    // Opening either for writing would wait for a reader.
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string base = "720p50,size=64x8,channels=2,sdp=" + folder + ",";
     const std::string st2110 = base + "sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
                                ",audio-port=" + std::to_string(FreeUdpPort()) +
@@ -58,7 +62,7 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
     struct Row {
         const char* what;
         std::string configuration;
-        const char* says;
+        std::string says;
     };
     const Row rows[] = {
         {"an unknown sink", base + "sink=hologram", "an unknown sink 'hologram'"},
@@ -74,6 +78,14 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
         {"a pipeline tail file that is missing", base + "sink=pipeline,video-tail-file=" + folder + "/none.tail",
          "pipeline tail file"},
         {"a file sink without a file", base + "sink=file", "the file sink needs 'file=PATH'"},
+        {"a file sink into a FIFO", base + "sink=file,file=" + fifo, "is a FIFO, not a regular file"},
+        {"a file sink into a device", base + "sink=file,file=/dev/null", "is a character device, not a regular file"},
+        {"a file sink into a folder that does not exist", base + "sink=file,file=" + folder + "/none/out.mkv",
+         "does not exist"},
+        {"a pipeline tail writing into a FIFO",
+         base + "sink=pipeline,video-tail-file=" +
+             WriteFile(folder, "fifo.tail", "videoconvert ! filesink location=" + fifo),
+         "the pipeline tail cannot write: '" + fifo + "' is a FIFO"},
         {"a PTP domain with no grandmaster", "@clock=ptp;@ptp-timeout=1;" + st2110, "PTP"},
     };
     for (const Row& row : rows) {

@@ -7,10 +7,13 @@
 #include <gst/video/video.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 
+#include "outputs/gstreamer/config/file_target.h"
+#include "outputs/gstreamer/engine/state_change.h"
 #include "outputs/gstreamer/rtp/sdp.h"
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/format/frame_rate.h"
@@ -18,8 +21,8 @@
 namespace kestrum::gst_output {
 namespace {
 
-constexpr GstClockTime kStartTimeout = 5 * GST_SECOND;
-constexpr GstClockTime kEndTimeout = 3 * GST_SECOND;
+constexpr std::chrono::milliseconds kStartTimeout{5000};
+constexpr std::chrono::milliseconds kEndTimeout{3000};
 constexpr std::uint32_t kPoolMinBuffers = 4;
 constexpr std::uint8_t kVideoPayloadType = 96;
 constexpr std::uint8_t kAudioPayloadType = 97;
@@ -114,7 +117,28 @@ std::string Pipeline::AddTail(const std::string& description, GstElement*& first
     }
     gst_bin_add(GST_BIN(pipeline_.get()), bin);
     first = bin;
-    return {};
+    return CheckTailLocations(GST_BIN(bin));
+}
+
+std::string Pipeline::CheckTailLocations(GstBin* tail) {
+    std::string fault;
+    GstIterator* elements = gst_bin_iterate_recurse(tail);
+    gst_iterator_foreach(
+        elements,
+        [](const GValue* item, gpointer data) {
+            auto& found = *static_cast<std::string*>(data);
+            GstElement* element = GST_ELEMENT(g_value_get_object(item));
+            if (!found.empty() || !GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) return;
+            GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "location");
+            if (!property || property->value_type != G_TYPE_STRING) return;
+            gchar* location = nullptr;
+            g_object_get(element, "location", &location, nullptr);
+            if (location) found = CheckFileTarget(location);
+            g_free(location);
+        },
+        &fault);
+    gst_iterator_free(elements);
+    return fault.empty() ? fault : "the pipeline tail cannot write: " + fault;
 }
 
 std::string Pipeline::LinkChain(std::initializer_list<GstElement*> chain) {
@@ -170,6 +194,7 @@ std::string Pipeline::Build(const outputs::OutputEntry& entry, const SinkPlan& p
     if (plan.kind == SinkKind::kFile) {
         GstElement* sink = nullptr;
         if (std::string fault = MakeElement("matroskamux", mux); !fault.empty()) return fault;
+        if (std::string fault = CheckFileTarget(plan.filePath); !fault.empty()) return fault;
         if (std::string fault = MakeElement("filesink", sink); !fault.empty()) return fault;
         g_object_set(sink, "location", plan.filePath.c_str(), "sync", TRUE, nullptr);
         if (std::string fault = LinkChain({mux, sink}); !fault.empty()) return fault;
@@ -350,6 +375,7 @@ std::string Pipeline::AddAncBranch(const SinkPlan& plan) {
 std::string Pipeline::WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text) {
     g_mkdir_with_parents(plan.sdpDirectory.c_str(), 0755);
     const std::string path = plan.sdpDirectory + "/" + FileNameSafe(name_) + "-" + essence + ".sdp";
+    if (std::string fault = CheckFileTarget(path); !fault.empty()) return fault;
     if (std::string fault = WriteTextFile(path, text); !fault.empty()) return fault;
     sdpFiles_.push_back(path);
     return {};
@@ -389,19 +415,25 @@ std::string Pipeline::Start() {
         nullptr);
     gst_iterator_free(elements);
 
-    const GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+    const StateChange change = ChangeStateWithin(pipeline_.get(), GST_STATE_PLAYING, kStartTimeout);
+    if (change == StateChange::kTimedOut) {
+        abandoned_ = true;
+        return "the pipeline did not start within 5 s (an element is blocked in its start)";
+    }
     std::string fault;
-    if (change == GST_STATE_CHANGE_FAILURE) {
+    if (change == StateChange::kFailed) {
         fault = FirstBusError(0);
         if (fault.empty()) fault = "the pipeline did not start";
     } else {
-        const GstStateChangeReturn reached = gst_element_get_state(pipeline_.get(), nullptr, nullptr, kStartTimeout);
+        const GstStateChangeReturn reached = gst_element_get_state(
+            pipeline_.get(), nullptr, nullptr, static_cast<GstClockTime>(kStartTimeout.count()) * GST_MSECOND);
         fault = FirstBusError(0);
         if (fault.empty() && reached == GST_STATE_CHANGE_FAILURE) fault = "the pipeline did not start";
         if (fault.empty() && reached == GST_STATE_CHANGE_ASYNC) fault = "the pipeline did not start within 5 s";
     }
     if (!fault.empty()) {
-        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+        if (ChangeStateWithin(pipeline_.get(), GST_STATE_NULL, kEndTimeout) == StateChange::kTimedOut)
+            abandoned_ = true;
         return fault;
     }
     playing_ = true;
@@ -409,16 +441,22 @@ std::string Pipeline::Start() {
 }
 
 void Pipeline::Stop() {
-    if (!pipeline_) return;
+    // A pipeline whose state change did not return in time belongs to the
+    // thread still changing it.
+    if (!pipeline_ || abandoned_) return;
     if (playing_) {
         for (GstElement* source : {videoSource_, audioSource_, ancSource_})
             if (source) gst_app_src_end_of_stream(GST_APP_SRC(source));
         ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
-        MessagePtr done(gst_bus_timed_pop_filtered(bus.get(), kEndTimeout,
+        MessagePtr done(gst_bus_timed_pop_filtered(bus.get(), static_cast<GstClockTime>(kEndTimeout.count()) * GST_MSECOND,
                                                    static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
         playing_ = false;
     }
-    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    if (ChangeStateWithin(pipeline_.get(), GST_STATE_NULL, kEndTimeout) == StateChange::kTimedOut) {
+        abandoned_ = true;
+        std::fprintf(stderr, "kestrum gstreamer output '%s': the pipeline did not stop within %lld s; it is left to end on its own\n",
+                     name_.c_str(), static_cast<long long>(kEndTimeout.count() / 1000));
+    }
 }
 
 GstClockTime Pipeline::BaseTime() const { return gst_element_get_base_time(pipeline_.get()); }

@@ -1,7 +1,8 @@
 // The GStreamer pipeline of one opened output: an appsrc per essence feeding
 // the sink the entry chose, on the system clock or a PTP clock. Building and
 // starting either succeed or give one line saying what is wrong; nothing
-// here waits without a time-out.
+// here waits without a time-out: files are checked before a sink opens them,
+// and state changes run with a deadline (engine/state_change.h).
 #pragma once
 
 #include <gst/gst.h>
@@ -78,6 +79,9 @@ private:
     std::string WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text);
     std::string MakeElement(const char* factory, GstElement*& element, const char* name = nullptr);
     std::string AddTail(const std::string& description, GstElement*& first);
+    // The file every sink of a tail writes (its "location") must be one
+    // that opens without waiting.
+    static std::string CheckTailLocations(GstBin* tail);
     std::string LinkChain(std::initializer_list<GstElement*> chain);
     std::string SetUpClock(const ClockChoice& clock);
     std::string FirstBusError(GstClockTime timeout);
@@ -92,6 +96,7 @@ private:
     VideoShape video_;
     std::vector<std::string> sdpFiles_;
     bool playing_ = false;
+    bool abandoned_ = false;  // a state change did not return in time; its thread owns the pipeline now
 };
 
 }  // namespace kestrum::gst_output
