@@ -1,52 +1,36 @@
-// Where an output entry sends what it plays, read from the entry's own items
-// (see README.md): a preview window with sound, SMPTE ST 2110 streams, a
-// Matroska file, or pipeline tails of the user's own.
+// Where an output entry sends what it plays: the sink kind its `sink=` item
+// chooses (sinks/sink_kind.h), with the kind's own items read and checked,
+// and the items every kind shares (see README.md).
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "outputs/common/config/output_entry.h"
+#include "outputs/gstreamer/sinks/sink_kind.h"
 
 namespace kestrum::gst_output {
 
-enum class SinkKind { kPreview, kSt2110, kFile, kPipeline };
-
 struct SinkPlan {
-    SinkKind kind = SinkKind::kPreview;
-    // st2110: destination of the three streams and the MTU of their packets.
-    std::string address = "127.0.0.1";
-    std::uint16_t videoPort = 5004;
-    std::uint16_t audioPort = 5006;
-    std::uint16_t ancPort = 5008;
-    std::optional<std::uint16_t> sourcePort;  // local port of the video stream (audio +2, ancillary +4)
-    std::uint32_t mtu = 1500;
-    std::string sdpDirectory = "/tmp/kestrum-sdp";  // one SDP file per stream
-    // file
-    std::string filePath;
-    // preview
-    std::string videoSink = "ximagesink";
-    std::string audioSink = "pulsesink";
-    // pipeline: the tails, read from the files the entry names
-    std::string videoTail;
-    std::string audioTail;
-    // Frames pushed ahead of the position, so the sinks have them in time.
+    std::string kindName = "preview";  // as `sink=` names it
+    std::shared_ptr<SinkKind> sink;    // its items read and checked
+    // Frames pushed ahead of their time on the clock, so the sinks have them
+    // in time.
     std::uint32_t lead = 2;
 };
 
-// The items an entry may carry besides the common ones.
+// The items an entry may carry besides the common ones: `sink`, `lead` and
+// those of every kind.
 std::vector<std::string_view> SinkItemKeys();
 // The "@" options of the library.
 std::vector<std::string_view> LibraryOptionKeys();
 
-// Reads the entry's items over the defaults. Returns an empty string when the
-// plan is usable, else one line saying what is wrong.
+// Reads the entry's items: the kind, then each item in its order (an item of
+// another kind than the chosen one is checked and left unused). Returns an
+// empty string when the plan can play, else one line saying what is wrong.
 std::string ReadSinkPlan(const outputs::OutputEntry& entry, SinkPlan& plan);
-
-// The label of a sink kind as the items name it.
-const char* SinkName(SinkKind kind);
 
 }  // namespace kestrum::gst_output

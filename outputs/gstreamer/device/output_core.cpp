@@ -384,7 +384,7 @@ void OutputCore::PrintSummary() const {
                  "kestrum gstreamer output '%s' (%s): %llu frames played, %llu missing (black and silence), "
                  "%llu before the first, %llu committed too late, %llu refused, %llu puts rejected, "
                  "%llu late clock ticks, %llu bus errors, %llu bus warnings\n",
-                 name_.c_str(), SinkName(plan_.kind), static_cast<unsigned long long>(s.framesPlayed),
+                 name_.c_str(), plan_.kindName.c_str(), static_cast<unsigned long long>(s.framesPlayed),
                  static_cast<unsigned long long>(s.framesMissing), static_cast<unsigned long long>(s.framesBeforeFirst),
                  static_cast<unsigned long long>(s.lateCommits), static_cast<unsigned long long>(s.refusals),
                  static_cast<unsigned long long>(s.rejectedPuts), static_cast<unsigned long long>(s.lateTicks),

@@ -1,6 +1,5 @@
 #include "outputs/gstreamer/engine/pipeline.h"
 
-#include <gio/gio.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/net/gstptpclock.h>
 #include <gst/audio/audio.h>
@@ -8,13 +7,10 @@
 
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "outputs/gstreamer/config/file_target.h"
 #include "outputs/gstreamer/engine/state_change.h"
-#include "outputs/gstreamer/rtp/sdp.h"
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/format/frame_rate.h"
 
@@ -24,11 +20,6 @@ namespace {
 constexpr std::chrono::milliseconds kStartTimeout{5000};
 constexpr std::chrono::milliseconds kEndTimeout{3000};
 constexpr std::uint32_t kPoolMinBuffers = 4;
-constexpr std::uint8_t kVideoPayloadType = 96;
-constexpr std::uint8_t kAudioPayloadType = 97;
-constexpr std::uint8_t kAncPayloadType = 100;
-constexpr guint64 kPulseBufferTimeUs = 400000;  // shorter buffers gapped under load
-constexpr gint64 kAudioPacketNs = 125000;      // 125 us: 16 channels fit a 1500-byte packet
 
 // The caps' fraction; an entry without a usable rate plays at 25.
 void RateFraction(double rate, std::int32_t& numerator, std::int32_t& denominator) {
@@ -44,53 +35,12 @@ std::string FileNameSafe(const std::string& text) {
     return out;
 }
 
-// The local address packets to `destination` leave from (no packet is
-// sent: a UDP socket is only connected); 127.0.0.1 when it cannot be told.
-std::string SourceAddressFor(const std::string& destination, std::uint16_t port) {
-    std::string source = "127.0.0.1";
-    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
-    GSocketAddress* target = g_inet_socket_address_new_from_string(destination.c_str(), port);
-    if (socket && target && g_socket_connect(socket, target, nullptr, nullptr)) {
-        if (GSocketAddress* local = g_socket_get_local_address(socket, nullptr)) {
-            gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(local)));
-            source = text;
-            g_free(text);
-            g_object_unref(local);
-        }
-    }
-    if (target) g_object_unref(target);
-    if (socket) g_object_unref(socket);
-    return source;
-}
-
-gst_rtp::SdpStream StreamOf(gst_rtp::SdpEssence essence, const SinkPlan& plan, std::uint16_t port,
-                            std::uint8_t payloadType, const std::string& sessionName) {
-    gst_rtp::SdpStream stream;
-    stream.essence = essence;
-    stream.sessionName = sessionName;
-    stream.sessionId = static_cast<std::uint64_t>(g_get_real_time() / 1000000);
-    stream.sourceAddress = SourceAddressFor(plan.address, port);
-    stream.destinationAddress = plan.address;
-    stream.port = port;
-    stream.payloadType = payloadType;
-    return stream;
-}
-
 // Reports are one line: line ends inside become spaces, trailing ones go.
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
-}
-
-std::string WriteTextFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return "cannot write '" + path + "'";
-    file << text;
-    file.close();
-    if (!file) return "cannot write '" + path + "'";
-    return {};
 }
 
 }  // namespace
@@ -185,31 +135,25 @@ std::string Pipeline::Build(const outputs::OutputEntry& entry, const SinkPlan& p
         video_.height > 16384)
         return "a picture of " + std::to_string(video_.width) + "x" + std::to_string(video_.height) +
                " cannot be sent (an even width and a height from 1 to 16384)";
-    GstElement* pipeline = gst_pipeline_new(FileNameSafe(name).c_str());
+    if (!plan.sink) return "no sink";
+    GstElement* pipeline = gst_pipeline_new(FileName().c_str());
     if (!pipeline) return "cannot create a pipeline";
     pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(pipeline)));
     if (std::string fault = SetUpClock(clock); !fault.empty()) return fault;
 
-    GstElement* mux = nullptr;
-    if (plan.kind == SinkKind::kFile) {
-        GstElement* sink = nullptr;
-        if (std::string fault = MakeElement("matroskamux", mux); !fault.empty()) return fault;
-        if (std::string fault = CheckFileTarget(plan.filePath); !fault.empty()) return fault;
-        if (std::string fault = MakeElement("filesink", sink); !fault.empty()) return fault;
-        g_object_set(sink, "location", plan.filePath.c_str(), "sync", TRUE, nullptr);
-        if (std::string fault = LinkChain({mux, sink}); !fault.empty()) return fault;
-    }
-    if (plan.kind != SinkKind::kPipeline || !plan.videoTail.empty())
-        if (std::string fault = AddVideoBranch(plan, mux); !fault.empty()) return fault;
-    if (plan.kind == SinkKind::kSt2110 && entry.hasVbi)
-        if (std::string fault = AddAncBranch(plan); !fault.empty()) return fault;
+    SinkKind& sink = *plan.sink;
+    if (std::string fault = sink.Begin(*this); !fault.empty()) return fault;
+    if (sink.TakesVideo())
+        if (std::string fault = AddVideoBranch(sink); !fault.empty()) return fault;
+    if (sink.TakesAnc() && entry.hasVbi)
+        if (std::string fault = AddAncBranch(sink); !fault.empty()) return fault;
     const bool hasAudio = entry.audio.channels > 0 && entry.audio.sampleRate > 0;
-    if (hasAudio && (plan.kind != SinkKind::kPipeline || !plan.audioTail.empty()))
-        if (std::string fault = AddAudioBranch(entry, plan, mux); !fault.empty()) return fault;
+    if (hasAudio && sink.TakesAudio())
+        if (std::string fault = AddAudioBranch(entry, sink); !fault.empty()) return fault;
     return {};
 }
 
-std::string Pipeline::AddVideoBranch(const SinkPlan& plan, GstElement* mux) {
+std::string Pipeline::AddVideoBranch(SinkKind& sink) {
     // Shape and caps of the pictures as the appsrc hands them on.
     GstVideoInfo info;
     const GstVideoFormat format = video_.layout == PackedLayout::kUyvp ? GST_VIDEO_FORMAT_UYVP : GST_VIDEO_FORMAT_UYVY;
@@ -239,59 +183,11 @@ std::string Pipeline::AddVideoBranch(const SinkPlan& plan, GstElement* mux) {
 
     GstElement* queue = nullptr;
     if (std::string fault = MakeElement("queue", queue); !fault.empty()) return fault;
-    switch (plan.kind) {
-        case SinkKind::kPreview: {
-            GstElement* convert = nullptr;
-            GstElement* scale = nullptr;
-            GstElement* sink = nullptr;
-            if (std::string fault = MakeElement("videoconvert", convert); !fault.empty()) return fault;
-            if (std::string fault = MakeElement("videoscale", scale); !fault.empty()) return fault;
-            if (std::string fault = MakeElement(plan.videoSink.c_str(), sink); !fault.empty()) return fault;
-            return LinkChain({videoSource_, queue, convert, scale, sink});
-        }
-        case SinkKind::kSt2110: {
-            GstElement* pay = nullptr;
-            GstElement* sink = nullptr;
-            if (std::string fault = MakeElement("rtpvrawpay", pay); !fault.empty()) return fault;
-            if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
-            g_object_set(pay, "mtu", plan.mtu, "pt", guint{kVideoPayloadType}, nullptr);
-            g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.videoPort}, "sync", TRUE, "async",
-                         FALSE, nullptr);
-            if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort}, nullptr);
-            // RTP time is the running time in 90 kHz units, so that the
-            // ancillary stream can carry the same timestamp.
-            g_object_set(pay, "timestamp-offset", guint{0}, nullptr);
-            if (std::string fault = LinkChain({videoSource_, queue, pay, sink}); !fault.empty()) return fault;
-            gst_rtp::SdpStream sdp = StreamOf(gst_rtp::SdpEssence::Video, plan, plan.videoPort, kVideoPayloadType,
-                                              name_ + " video");
-            sdp.width = static_cast<std::uint32_t>(video_.width);
-            sdp.height = static_cast<std::uint32_t>(video_.height);
-            sdp.rateNumerator = static_cast<std::uint32_t>(video_.rateNumerator);
-            sdp.rateDenominator = static_cast<std::uint32_t>(video_.rateDenominator);
-            sdp.depth = video_.layout == PackedLayout::kUyvp ? 10 : 8;
-            sdp.interlaced = video_.interlaced;
-            return WriteSdp(plan, "video", gst_rtp::SdpText(sdp));
-        }
-        case SinkKind::kFile: {
-            // Matroska takes raw video as 8-bit UYVY only.
-            GstElement* convert = nullptr;
-            GstElement* filter = nullptr;
-            if (std::string fault = MakeElement("videoconvert", convert); !fault.empty()) return fault;
-            if (std::string fault = MakeElement("capsfilter", filter); !fault.empty()) return fault;
-            CapsPtr uyvy(gst_caps_from_string("video/x-raw,format=UYVY"));
-            g_object_set(filter, "caps", uyvy.get(), nullptr);
-            return LinkChain({videoSource_, queue, convert, filter, mux});
-        }
-        case SinkKind::kPipeline: {
-            GstElement* tail = nullptr;
-            if (std::string fault = AddTail(plan.videoTail, tail); !fault.empty()) return fault;
-            return LinkChain({videoSource_, queue, tail});
-        }
-    }
-    return {};
+    if (std::string fault = LinkChain({videoSource_, queue}); !fault.empty()) return fault;
+    return sink.AddVideo(*this, queue);
 }
 
-std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const SinkPlan& plan, GstElement* mux) {
+std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, SinkKind& sink) {
     // One or two channels have their usual positions; more take GStreamer's
     // default layout for their count, or none where it has none.
     CapsPtr caps(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
@@ -305,81 +201,23 @@ std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, const Si
                  "block", FALSE, nullptr);
     GstElement* queue = nullptr;
     if (std::string fault = MakeElement("queue", queue); !fault.empty()) return fault;
-    switch (plan.kind) {
-        case SinkKind::kPreview: {
-            GstElement* convert = nullptr;
-            GstElement* resample = nullptr;
-            GstElement* sink = nullptr;
-            if (std::string fault = MakeElement("audioconvert", convert); !fault.empty()) return fault;
-            if (std::string fault = MakeElement("audioresample", resample); !fault.empty()) return fault;
-            if (std::string fault = MakeElement(plan.audioSink.c_str(), sink); !fault.empty()) return fault;
-            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "buffer-time"))
-                g_object_set(sink, "buffer-time", gint64{kPulseBufferTimeUs}, nullptr);
-            return LinkChain({audioSource_, queue, convert, resample, sink});
-        }
-        case SinkKind::kSt2110: {
-            GstElement* convert = nullptr;
-            GstElement* filter = nullptr;
-            GstElement* pay = nullptr;
-            GstElement* sink = nullptr;
-            if (std::string fault = MakeElement("audioconvert", convert); !fault.empty()) return fault;
-            if (std::string fault = MakeElement("capsfilter", filter); !fault.empty()) return fault;
-            if (std::string fault = MakeElement("rtpL24pay", pay); !fault.empty()) return fault;
-            if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
-            CapsPtr s24(gst_caps_from_string("audio/x-raw,format=S24BE"));
-            g_object_set(filter, "caps", s24.get(), nullptr);
-            g_object_set(pay, "mtu", plan.mtu, "pt", guint{kAudioPayloadType}, "min-ptime", kAudioPacketNs, "max-ptime",
-                         kAudioPacketNs, nullptr);
-            g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.audioPort}, "sync", TRUE, "async",
-                         FALSE, nullptr);
-            if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 2, nullptr);
-            if (std::string fault = LinkChain({audioSource_, queue, convert, filter, pay, sink}); !fault.empty())
-                return fault;
-            gst_rtp::SdpStream sdp = StreamOf(gst_rtp::SdpEssence::Audio, plan, plan.audioPort, kAudioPayloadType,
-                                              name_ + " audio");
-            sdp.channels = static_cast<std::uint32_t>(entry.audio.channels);
-            return WriteSdp(plan, "audio", gst_rtp::SdpText(sdp));
-        }
-        case SinkKind::kFile: {
-            GstElement* convert = nullptr;
-            if (std::string fault = MakeElement("audioconvert", convert); !fault.empty()) return fault;
-            return LinkChain({audioSource_, queue, convert, mux});
-        }
-        case SinkKind::kPipeline: {
-            GstElement* tail = nullptr;
-            if (std::string fault = AddTail(plan.audioTail, tail); !fault.empty()) return fault;
-            return LinkChain({audioSource_, queue, tail});
-        }
-    }
-    return {};
+    if (std::string fault = LinkChain({audioSource_, queue}); !fault.empty()) return fault;
+    return sink.AddAudio(*this, entry, queue);
 }
 
-std::string Pipeline::AddAncBranch(const SinkPlan& plan) {
+std::string Pipeline::AddAncBranch(SinkKind& sink) {
+    // RFC 8331 packets, made by the output core.
     CapsPtr caps(gst_caps_from_string(
         "application/x-rtp,media=video,clock-rate=90000,encoding-name=SMPTE291,payload=100"));
-    GstElement* sink = nullptr;
     if (std::string fault = MakeElement("appsrc", ancSource_, "anc"); !fault.empty()) return fault;
     g_object_set(ancSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
                  "block", FALSE, nullptr);
-    if (std::string fault = MakeElement("udpsink", sink); !fault.empty()) return fault;
-    g_object_set(sink, "host", plan.address.c_str(), "port", gint{plan.ancPort}, "sync", TRUE, "async", FALSE,
-                 nullptr);
-    if (plan.sourcePort) g_object_set(sink, "bind-port", gint{*plan.sourcePort} + 4, nullptr);
-    if (std::string fault = LinkChain({ancSource_, sink}); !fault.empty()) return fault;
-    gst_rtp::SdpStream sdp =
-        StreamOf(gst_rtp::SdpEssence::Ancillary, plan, plan.ancPort, kAncPayloadType, name_ + " ancillary data");
-    sdp.didSdid.push_back({0x41, 0x07});  // the SCTE 104 keep-alive
-    return WriteSdp(plan, "anc", gst_rtp::SdpText(sdp));
+    return sink.AddAnc(*this, ancSource_);
 }
 
-std::string Pipeline::WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text) {
-    g_mkdir_with_parents(plan.sdpDirectory.c_str(), 0755);
-    const std::string path = plan.sdpDirectory + "/" + FileNameSafe(name_) + "-" + essence + ".sdp";
-    if (std::string fault = CheckFileTarget(path); !fault.empty()) return fault;
-    if (std::string fault = WriteTextFile(path, text); !fault.empty()) return fault;
-    sdpFiles_.push_back(path);
-    return {};
-}
+std::string Pipeline::FileName() const { return FileNameSafe(name_); }
+
+void Pipeline::AddSdpFile(std::string path) { sdpFiles_.push_back(std::move(path)); }
 
 std::string Pipeline::FirstBusError(GstClockTime timeout) {
     ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));

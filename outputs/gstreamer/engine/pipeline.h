@@ -1,5 +1,6 @@
-// The GStreamer pipeline of one opened output: an appsrc per essence feeding
-// the sink the entry chose, on the system clock or a PTP clock. Building and
+// The GStreamer pipeline of one opened output: an appsrc and a queue per
+// essence, each followed by the branch the entry's sink kind builds
+// (sinks/), on the system clock or a PTP clock. Building and
 // starting either succeed or give one line saying what is wrong; nothing
 // here waits without a time-out: files are checked before a sink opens them,
 // and state changes run with a deadline (engine/state_change.h).
@@ -72,17 +73,24 @@ public:
 
     std::vector<std::string> SdpFiles() const { return sdpFiles_; }
 
-private:
-    std::string AddVideoBranch(const SinkPlan& plan, GstElement* mux);
-    std::string AddAudioBranch(const outputs::OutputEntry& entry, const SinkPlan& plan, GstElement* mux);
-    std::string AddAncBranch(const SinkPlan& plan);
-    std::string WriteSdp(const SinkPlan& plan, const char* essence, const std::string& text);
+    // ---- For the sink kinds, while Build runs ----
+    // An element of `factory` added to the pipeline.
     std::string MakeElement(const char* factory, GstElement*& element, const char* name = nullptr);
+    // A tail parsed from its description and added as one bin; the file every
+    // sink in it writes (its "location") must be one that opens without
+    // waiting.
     std::string AddTail(const std::string& description, GstElement*& first);
-    // The file every sink of a tail writes (its "location") must be one
-    // that opens without waiting.
-    static std::string CheckTailLocations(GstBin* tail);
     std::string LinkChain(std::initializer_list<GstElement*> chain);
+    const std::string& Name() const { return name_; }
+    // The name made safe for file names: letters, digits and '-'.
+    std::string FileName() const;
+    void AddSdpFile(std::string path);
+
+private:
+    std::string AddVideoBranch(SinkKind& sink);
+    std::string AddAudioBranch(const outputs::OutputEntry& entry, SinkKind& sink);
+    std::string AddAncBranch(SinkKind& sink);
+    static std::string CheckTailLocations(GstBin* tail);
     std::string SetUpClock(const ClockChoice& clock);
     std::string FirstBusError(GstClockTime timeout);
 

@@ -1,0 +1,15 @@
+#include "outputs/gstreamer/sinks/sink_kinds.h"
+
+namespace kestrum::gst_output {
+
+const std::vector<SinkKindEntry>& SinkKinds() {
+    static const std::vector<SinkKindEntry> kinds = {
+        {"preview", {"video-sink", "audio-sink"}, MakePreviewSink},
+        {"st2110", {"address", "video-port", "audio-port", "anc-port", "source-port", "mtu", "sdp"}, MakeSt2110Sink},
+        {"file", {"file"}, MakeFileSink},
+        {"pipeline", {"video-tail-file", "audio-tail-file"}, MakePipelineTailSink},
+    };
+    return kinds;
+}
+
+}  // namespace kestrum::gst_output
