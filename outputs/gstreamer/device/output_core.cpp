@@ -224,12 +224,6 @@ void OutputCore::PushAnc(std::vector<gst_rtp::AncPacketOnWire> (&anc)[2], GstClo
     }
 }
 
-HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
-    if (!format || !alternative) return E_POINTER;
-    *format = entry_.offers16Bit ? kVideoFormat16Bit : kVideoFormat8Bit422;
-    return S_OK;
-}
-
 HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t /*reserved*/) {
     std::lock_guard fill(fillMutex_);
     {
@@ -343,28 +337,6 @@ HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved)
     std::lock_guard lock(stateMutex_);
     *position = position_;
     if (reserved) *reserved = 0;
-    return S_OK;
-}
-
-HRESULT OutputCore::GetVideoFormat(VideoFormat* format) {
-    if (!format) return E_POINTER;
-    *format = entry_.video;
-    return S_OK;
-}
-
-HRESULT OutputCore::GetAudioFormat(AudioFormat* format) {
-    if (!format) return E_POINTER;
-    *format = entry_.audio;
-    return S_OK;
-}
-
-HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
-                                 std::int32_t* tenBit) {
-    if (!width || !field1Lines || !field2Lines || !tenBit) return E_POINTER;
-    if (entry_.vbiWidth) *width = *entry_.vbiWidth;
-    *field1Lines = entry_.vbiLinesField1;
-    *field2Lines = entry_.vbiLinesField2;
-    *tenBit = entry_.vbiTenBit;
     return S_OK;
 }
 

@@ -66,7 +66,8 @@ public:
     // Stops the time line and the pipeline (files are finished) and reports.
     void Close();
 
-    HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative);
+    // The frame calls (outputs/common/com/output_core_contract.h); the
+    // record queries are answered from the entry by the shared object.
     HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved);
     HRESULT PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format);
     HRESULT PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
@@ -74,10 +75,6 @@ public:
     HRESULT PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved, std::uint32_t channelMask);
     HRESULT EndFrame();
     HRESULT GetPosition(std::uint64_t* position, std::int64_t* reserved);
-    HRESULT GetVideoFormat(VideoFormat* format);
-    HRESULT GetAudioFormat(AudioFormat* format);
-    HRESULT GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
-                         std::int32_t* tenBit);
     HRESULT PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                        std::int32_t field);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "outputs/common/com/output_core_contract.h"
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/queue/put_rules.h"
 #include "outputs/virtual/checks/anc_decoder.h"
@@ -21,13 +22,10 @@ using outputs::SampleFrameBytes;
 HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
     const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
-    if (FaultOn(&Faults::failQueryPixelFormat)) {
+    if (FaultOn(&Faults::failQueryPixelFormat))
         result = E_FAIL;
-    } else if (!format || !alternative) {
-        result = E_POINTER;
-    } else {
-        *format = entry_.offers16Bit ? kVideoFormat16Bit : kVideoFormat8Bit422;
-    }
+    else
+        result = outputs::AnswerPixelFormat(entry_, format, alternative);
     std::lock_guard lock(stateMutex_);
     Log({.operation = Operation::kQueryPixelFormat, .format = SUCCEEDED(result) ? *format : 0}, result, startNs);
     return result;
@@ -202,10 +200,8 @@ HRESULT OutputCore::QueryRecord(bool Faults::*fault, Operation operation, const 
     HRESULT result = S_OK;
     if (FaultOn(fault))
         result = E_FAIL;
-    else if (!out)
-        result = E_POINTER;
     else
-        *out = record;
+        result = outputs::AnswerRecord(record, out);
     std::lock_guard lock(stateMutex_);
     Log({.operation = operation}, result, startNs);
     return result;
@@ -223,16 +219,10 @@ HRESULT OutputCore::GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines,
                                  std::int32_t* tenBit) {
     const std::int64_t startNs = MonotonicNowNs();
     HRESULT result = S_OK;
-    if (FaultOn(&Faults::failGetVbiFormat)) {
+    if (FaultOn(&Faults::failGetVbiFormat))
         result = E_FAIL;
-    } else if (!width || !field1Lines || !field2Lines || !tenBit) {
-        result = E_POINTER;
-    } else {
-        if (entry_.vbiWidth) *width = *entry_.vbiWidth;
-        *field1Lines = entry_.vbiLinesField1;
-        *field2Lines = entry_.vbiLinesField2;
-        *tenBit = entry_.vbiTenBit;
-    }
+    else
+        result = outputs::AnswerVbiFormat(entry_, width, field1Lines, field2Lines, tenBit);
     std::lock_guard lock(stateMutex_);
     Log({.operation = Operation::kGetVbiFormat}, result, startNs);
     return result;

@@ -65,7 +65,8 @@ public:
     const std::u16string& EventName() const { return eventName_; }
     bool Released() const;
 
-    // IVideoOutput and IVbiOutput.
+    // IVideoOutput and IVbiOutput (outputs/common/com/output_core_contract.h),
+    // the record queries included: each is logged and may be failed on purpose.
     HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative);
     HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved);
     HRESULT PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format);
