@@ -69,6 +69,8 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
         {"a malformed address", base + "sink=st2110,address=300.1.2.3", "'300.1.2.3' is not an IPv4 address"},
         {"an address that is a name", base + "sink=st2110,address=studio", "'studio' is not an IPv4 address"},
         {"a port out of range", base + "sink=st2110,video-port=70000", "a bad value in 'video-port=70000'"},
+        {"a bad item of another kind than the chosen one", base + "sink=file,file=" + folder + "/out.mkv,mtu=big",
+         "a bad value in 'mtu=big'"},
         {"a port already in use", st2110 + ",source-port=" + std::to_string(taken.Port()), "Address already in use"},
         {"a plugin that is not installed", base + "sink=preview,video-sink=nosuchvideosink",
          "the GStreamer element 'nosuchvideosink' is not installed"},
