@@ -6,7 +6,7 @@
 
 #include "fuzz/anc_line_reference.h"
 #include "fuzz/fuzz_check.h"
-#include "outputs/virtual/checks/anc_decoder.h"
+#include "outputs/common/signal_readers/anc_decoder.h"
 #include "playout/output_library.h"
 #include "signal/keep_alive_line.h"
 #include "signal/scte104.h"
@@ -14,7 +14,7 @@
 namespace kestrum::fuzz {
 namespace {
 
-using virtual_output::AncPacketRecord;
+using signal_readers::AncPacketRecord;
 
 constexpr std::uint8_t kCanaryByte = 0xA5;
 constexpr std::size_t kImageBytes = signal::kAncImageBytes;  // 29
@@ -93,7 +93,7 @@ std::optional<AncPacketRecord> BuildAndDecode(const signal::AncImage& image, std
 
 std::optional<AncPacketRecord> CheckDecodeLine(const std::uint8_t* data, std::size_t sizeBytes,
                                                std::int32_t vbiFormat, bool hd, LinePlace place) {
-    const auto decoded = virtual_output::DecodeVbiLine(data, sizeBytes, vbiFormat, hd, place.field, place.line);
+    const auto decoded = signal_readers::DecodeVbiLine(data, sizeBytes, vbiFormat, hd, place.field, place.line);
     const auto expected = ReferenceDecode(data, sizeBytes, vbiFormat, hd, place.field, place.line);
     FUZZ_CHECK(decoded.has_value() == expected.has_value());
     if (!decoded) return decoded;

@@ -1,31 +1,11 @@
-// Follows the wipe from played frame to played frame: the edge moves one
-// position per picture, so between two played frames it has moved one step
-// per frame position passed (frames the output counted missing included),
-// wrapping at the modulus.
+// The shared reader under its old name, for the files of this output that
+// still include it from here.
 #pragma once
 
-#include <cstdint>
+#include "outputs/common/signal_readers/wipe_sequence.h"
 
 namespace kestrum::virtual_output {
 
-class WipeSequence {
-public:
-    // modulus: positions the edge runs over; step: positions a frame moves it.
-    WipeSequence(std::int64_t modulus, std::int64_t stepPerFrame);
-
-    // The edge of the frame played at `position` (its first field's when
-    // interlaced). True when it continues the last known edge, or when there
-    // is none to compare with.
-    bool Next(std::uint64_t position, std::int32_t edge);
-    // The frame at `position` had no readable edge: the next one starts afresh.
-    void Forget();
-
-private:
-    std::int64_t modulus_;
-    std::int64_t step_;
-    bool have_ = false;
-    std::uint64_t lastPosition_ = 0;
-    std::int64_t lastEdge_ = 0;
-};
+using signal_readers::WipeSequence;
 
 }  // namespace kestrum::virtual_output

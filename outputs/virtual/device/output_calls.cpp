@@ -6,8 +6,8 @@
 #include "outputs/common/com/output_core_contract.h"
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/queue/put_rules.h"
-#include "outputs/virtual/checks/anc_decoder.h"
-#include "outputs/virtual/checks/wipe_reading.h"
+#include "outputs/common/signal_readers/anc_decoder.h"
+#include "outputs/common/signal_readers/wipe_reading.h"
 #include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/output_core.h"
 #include "platform/kernel/clock.h"
@@ -18,6 +18,8 @@ using outputs::Admission;
 using outputs::IsHd;
 using outputs::LinesPerPicture;
 using outputs::SampleFrameBytes;
+using signal_readers::DecodeVbiLine;
+using signal_readers::ReadWipePicture;
 
 HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
     const std::int64_t startNs = MonotonicNowNs();

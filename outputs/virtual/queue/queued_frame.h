@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "outputs/virtual/checks/tone_reading.h"
-#include "outputs/virtual/checks/wipe_reading.h"
+#include "outputs/common/signal_readers/tone_reading.h"
+#include "outputs/common/signal_readers/wipe_reading.h"
 #include "outputs/virtual/virtual_device.h"
 
 namespace kestrum::virtual_output {
+
+using signal_readers::ToneReading;
+using signal_readers::WipeReading;
 
 struct TakenPicture {
     bool present = false;

@@ -1,10 +1,10 @@
-#include "outputs/virtual/checks/tone_sequence.h"
+#include "outputs/common/signal_readers/tone_sequence.h"
 
 #include <cmath>
 
 #include "outputs/common/format/format_math.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::signal_readers {
 
 using outputs::TonePeriod;
 
@@ -51,4 +51,4 @@ ToneVerdict ToneSequence::Next(std::uint64_t position, const ToneReading& slice)
     return verdict;
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::signal_readers

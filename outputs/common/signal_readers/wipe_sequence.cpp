@@ -1,6 +1,6 @@
-#include "outputs/virtual/checks/wipe_sequence.h"
+#include "outputs/common/signal_readers/wipe_sequence.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::signal_readers {
 
 WipeSequence::WipeSequence(std::int64_t modulus, std::int64_t stepPerFrame)
     : modulus_(modulus), step_(stepPerFrame) {}
@@ -26,4 +26,4 @@ bool WipeSequence::Next(std::uint64_t position, std::int32_t edge) {
 
 void WipeSequence::Forget() { have_ = false; }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::signal_readers

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace kestrum::virtual_output {
+namespace kestrum::signal_readers {
 
 struct WipeReading {
     bool linesEqual = false;
@@ -21,4 +21,4 @@ struct WipeReading {
 WipeReading ReadWipePicture(const std::uint8_t* data, std::int32_t width, std::int64_t lines, std::int64_t pitch,
                             std::int32_t format);
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::signal_readers

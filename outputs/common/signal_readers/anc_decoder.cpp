@@ -1,9 +1,10 @@
-#include "outputs/virtual/checks/anc_decoder.h"
+#include "outputs/common/signal_readers/anc_decoder.h"
 
 #include "outputs/common/anc/anc_line_words.h"
 #include "outputs/common/anc/anc_packet.h"
+#include "playout/output_library.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::signal_readers {
 
 using outputs::AncLineWords;
 using outputs::kAncDataCountWord;
@@ -33,25 +34,15 @@ void ReadMessage(const AncLineWords& line, AncPacketRecord& packet) {
     packet.microseconds = BigEndian(message + 17, 4);
 }
 
-}  // namespace
-
-std::optional<AncPacketRecord> DecodeVbiLine(const std::uint8_t* data, std::size_t sizeBytes, std::int32_t vbiFormat,
-                                             bool hd, std::int32_t field, std::int32_t line) {
-    AncLineWords words = outputs::ReadAncLineWords(data, sizeBytes, vbiFormat, hd);
-    const bool eightBit = vbiFormat == kVbiFormat8Bit;
-    if (!outputs::StartsWithAncFlag(words, vbiFormat)) return std::nullopt;
-
-    AncPacketRecord packet;
-    packet.field = field;
-    packet.line = line;
-    packet.format = vbiFormat;
-    packet.hd = hd;
-    if (words.count <= kAncDataCountWord) return packet;
+// The ST 291 layer and the message of a packet whose words start with the
+// ancillary data flag at word 0.
+void DecodeWords(AncLineWords& words, bool eightBit, AncPacketRecord& packet) {
+    if (words.count <= kAncDataCountWord) return;
 
     packet.dataCount = static_cast<std::uint8_t>(words.words[kAncDataCountWord] & 0xFF);
     const std::size_t total = packet.dataCount + kAncWordsAroundUserData;
     const std::size_t checksumWord = total - 1;
-    if (words.count < total) return packet;
+    if (words.count < total) return;
     packet.complete = true;
 
     if (eightBit) outputs::CompleteEightBitPacket(words, total);  // as the output sends it
@@ -69,7 +60,40 @@ std::optional<AncPacketRecord> DecodeVbiLine(const std::uint8_t* data, std::size
     if (packet.dataCount >= 1)
         packet.payloadDescriptor = static_cast<std::uint8_t>(words.words[kAncFirstUserWord] & 0xFF);
     ReadMessage(words, packet);
+}
+
+}  // namespace
+
+std::optional<AncPacketRecord> DecodeVbiLine(const std::uint8_t* data, std::size_t sizeBytes, std::int32_t vbiFormat,
+                                             bool hd, std::int32_t field, std::int32_t line) {
+    AncLineWords words = outputs::ReadAncLineWords(data, sizeBytes, vbiFormat, hd);
+    if (!outputs::StartsWithAncFlag(words, vbiFormat)) return std::nullopt;
+
+    AncPacketRecord packet;
+    packet.field = field;
+    packet.line = line;
+    packet.format = vbiFormat;
+    packet.hd = hd;
+    DecodeWords(words, vbiFormat == kVbiFormat8Bit, packet);
     return packet;
 }
 
-}  // namespace kestrum::virtual_output
+AncPacketRecord DecodeAncWords(const std::uint16_t* fromDid, std::size_t count, std::int32_t line) {
+    // The flag the line form carries in front, so both forms are read alike.
+    AncLineWords words;
+    const std::uint16_t flag[kAncDidWord] = {0x000, 0x3FF, 0x3FF};
+    for (std::size_t i = 0; i < kAncDidWord; ++i) words.words[i] = flag[i];
+    const std::size_t room = outputs::kMaxAncWords - kAncDidWord;
+    const std::size_t taken = count < room ? count : room;
+    for (std::size_t i = 0; i < taken; ++i) words.words[kAncDidWord + i] = static_cast<std::uint16_t>(fromDid[i] & 0x3FF);
+    words.count = kAncDidWord + taken;
+    words.containerClean.fill(true);
+
+    AncPacketRecord packet;
+    packet.line = line;
+    packet.format = kVbiFormat10Bit;
+    DecodeWords(words, false, packet);
+    return packet;
+}
+
+}  // namespace kestrum::signal_readers

@@ -1,10 +1,10 @@
-#include "outputs/virtual/checks/wipe_reading.h"
+#include "outputs/common/signal_readers/wipe_reading.h"
 
 #include <cstring>
 
 #include "outputs/common/format/format_math.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::signal_readers {
 
 using outputs::BytesPerPixel;
 
@@ -77,4 +77,4 @@ WipeReading ReadWipePicture(const std::uint8_t* data, std::int32_t width, std::i
     return reading;
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::signal_readers

@@ -1,9 +1,9 @@
-#include "outputs/virtual/checks/tone_reading.h"
+#include "outputs/common/signal_readers/tone_reading.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace kestrum::virtual_output {
+namespace kestrum::signal_readers {
 namespace {
 
 // One unit of difference is allowed for the sine of another maths library.
@@ -76,4 +76,4 @@ void ReadToneSlice(const ToneTable& table, const std::uint8_t* data, std::uint64
     reading.nextPhase = reading.isTone ? phase : -1;
 }
 
-}  // namespace kestrum::virtual_output
+}  // namespace kestrum::signal_readers

@@ -1,4 +1,5 @@
-// Finds, checks and decodes the keep-alive packet at the start of a VBI line.
+// Finds, checks and decodes the keep-alive packet at the start of a VBI line,
+// or in the words of an ancillary RTP packet.
 //
 // The packet's words are read as outputs/common/anc/anc_packet.h describes;
 // the 8-bit form is completed first, as the output sends it, and then read
@@ -14,9 +15,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "outputs/virtual/virtual_device.h"
+#include "outputs/common/signal_readers/anc_packet_record.h"
 
-namespace kestrum::virtual_output {
+namespace kestrum::signal_readers {
 
 // The packet at the start of the line, or nothing when the line does not
 // start with the ancillary data flag. `hd` chooses the layout (see
@@ -24,4 +25,9 @@ namespace kestrum::virtual_output {
 std::optional<AncPacketRecord> DecodeVbiLine(const std::uint8_t* data, std::size_t sizeBytes, std::int32_t vbiFormat,
                                              bool hd, std::int32_t field, std::int32_t line);
 
-}  // namespace kestrum::virtual_output
+// The same checks on a packet given as its 10-bit words from DID to the
+// checksum (as an ancillary RTP payload carries them, SMPTE ST 2110-40 /
+// RFC 8331). Field is left 0, format is 2.
+AncPacketRecord DecodeAncWords(const std::uint16_t* fromDid, std::size_t count, std::int32_t line);
+
+}  // namespace kestrum::signal_readers
