@@ -12,11 +12,15 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev li
 # the X window and PulseAudio sinks.
 packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
            gstreamer1.0-x gstreamer1.0-pulseaudio)
+# kestrum-analyze reads capture files and live interfaces through libpcap.
+packages+=(libpcap-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
     # Loopback receivers, senders, a private X display and sound server for
     # the GStreamer output's end-to-end tests.
     packages+=(gstreamer1.0-tools xvfb pulseaudio pulseaudio-utils)
+    # The analyser's HTML report is opened and photographed in a headless browser.
+    packages+=(chromium)
 fi
 if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src; the

@@ -1,0 +1,157 @@
+#include "analyze/analyze_run.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "analyze/input/packet_source.h"
+#include "analyze/input/sdp_reader.h"
+#include "analyze/report/text_report.h"
+#include "analyze/session.h"
+
+namespace kestrum::analyze {
+namespace {
+
+constexpr int kUnusable = 2;
+constexpr std::size_t kMaxSdpBytes = 1 << 20;
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int ReadSdpFile(const std::string& path, StreamDescription& out, std::string& why) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        why = path + ": cannot be opened";
+        return kUnusable;
+    }
+    std::string text(kMaxSdpBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxSdpBytes) {
+        why = path + ": larger than an SDP file can be";
+        return kUnusable;
+    }
+    std::string reason;
+    if (ReadSdp(text, out, reason) != 0) {
+        why = path + ": SDP does not parse: " + reason;
+        return kUnusable;
+    }
+    out.name = BaseName(path);
+    return 0;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int ParseArguments(const std::vector<std::string>& arguments, RunOptions& options, std::string& why) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == "--json") {
+            options.json = true;
+        } else if (a == "--report" && hasValue) {
+            options.htmlPath = arguments[++i];
+        } else if (a == "--live" && hasValue) {
+            options.live = true;
+            options.capture = arguments[++i];
+        } else if ((a == "--tai-offset" || a == "--seconds") && hasValue) {
+            char* end = nullptr;
+            const double value = std::strtod(arguments[++i].c_str(), &end);
+            if (end == nullptr || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 1e6) {
+                why = a + " takes a number of seconds";
+                return kUnusable;
+            }
+            (a == "--tai-offset" ? options.taiOffsetS : options.liveSeconds) = value;
+        } else if (a.size() > 4 && a.substr(a.size() - 4) == ".sdp") {
+            options.sdpFiles.push_back(a);
+        } else if (!a.empty() && a[0] != '-' && options.capture.empty()) {
+            options.capture = a;
+        } else {
+            why = "unknown argument " + a +
+                  " (usage: kestrum-analyze [--json] [--report FILE.html] [--tai-offset S] "
+                  "(CAPTURE.pcap | --live INTERFACE [--seconds S]) STREAM.sdp...)";
+            return kUnusable;
+        }
+    }
+    if (options.capture.empty()) {
+        why = "no capture file or --live interface given";
+        return kUnusable;
+    }
+    if (options.sdpFiles.empty()) {
+        why = "no SDP file given: the streams to analyse are named by their SDP files";
+        return kUnusable;
+    }
+    return 0;
+}
+
+int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& stop, std::FILE* progress) {
+    std::vector<StreamDescription> streams;
+    for (const std::string& path : options.sdpFiles) {
+        StreamDescription description;
+        std::string why;
+        if (ReadSdpFile(path, description, why) != 0) {
+            out = "kestrum-analyze: unusable input: " + why + "\n";
+            return kUnusable;
+        }
+        streams.push_back(description);
+    }
+    PacketSource source;
+    std::string why;
+    if ((options.live ? source.OpenLive(options.capture, why) : source.OpenFile(options.capture, why)) != 0) {
+        out = "kestrum-analyze: unusable input: " + why + "\n";
+        return kUnusable;
+    }
+    Session session(streams, std::llround(options.taiOffsetS * 1e9));
+    const auto started = std::chrono::steady_clock::now();
+    auto lastProgress = started;
+    Datagram datagram;
+    for (;;) {
+        if (options.live) {
+            const auto now = std::chrono::steady_clock::now();
+            const double elapsedS = std::chrono::duration<double>(now - started).count();
+            if (stop.load() || (options.liveSeconds > 0 && elapsedS >= options.liveSeconds)) break;
+            if (progress != nullptr && now - lastProgress >= std::chrono::seconds(1)) {
+                lastProgress = now;
+                std::fprintf(progress, "\r%.0f s: %llu datagrams (%.0f a second), %llu of the streams, %llu faults so far  ",
+                             elapsedS, static_cast<unsigned long long>(session.Totals().datagrams),
+                             elapsedS > 0 ? session.Totals().datagrams / elapsedS : 0.0,
+                             static_cast<unsigned long long>(session.Totals().matched),
+                             static_cast<unsigned long long>(session.FaultCount()));
+                std::fflush(progress);
+            }
+        }
+        const ReadResult result = source.Next(datagram, why);
+        if (result == ReadResult::kEnd) break;
+        if (result == ReadResult::kTimeout || result == ReadResult::kOther) continue;
+        if (result == ReadResult::kError) {
+            out = "kestrum-analyze: unusable input: " + options.capture + ": " + why + "\n";
+            return kUnusable;
+        }
+        session.Datagram(datagram);
+    }
+    if (options.live && progress != nullptr) std::fprintf(progress, "\n");
+    session.Totals().fragments = source.Fragments();
+    if (options.live) session.Totals().kernelDrops = source.KernelDrops();
+    session.Finish();
+    if (session.Totals().matched == 0) {
+        out = "kestrum-analyze: unusable input: " + options.capture + " holds no packet of the described streams (" +
+              std::to_string(session.Totals().datagrams) + " UDP datagrams of other streams)\n";
+        return kUnusable;
+    }
+    out = options.json ? JsonReport(session, options.capture) : TextReport(session, options.capture);
+    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, options.capture))) {
+        out = "kestrum-analyze: the report " + options.htmlPath + " cannot be written\n";
+        return kUnusable;
+    }
+    return session.FaultCount() == 0 ? 0 : 1;
+}
+
+}  // namespace kestrum::analyze

@@ -1,0 +1,31 @@
+// The program's work behind its command line, callable from the tests:
+// read the SDP files, read the capture (a file, or an interface until
+// stopped), write the reports. Returns the exit status: 0 clean, 1 faults
+// found, 2 the input cannot be used (`out` then holds one line saying why).
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kestrum::analyze {
+
+struct RunOptions {
+    std::string capture;             // file, or the interface when live
+    bool live = false;
+    std::vector<std::string> sdpFiles;
+    bool json = false;
+    std::string htmlPath;            // empty: no HTML report
+    double taiOffsetS = 37;          // TAI minus UTC of the capture clock
+    double liveSeconds = 0;          // stop a live capture after this long; 0: at Ctrl+C
+};
+
+// 0 and `options` filled, or 2 and `why`.
+int ParseArguments(const std::vector<std::string>& arguments, RunOptions& options, std::string& why);
+
+// `stop` ends a live capture (Ctrl+C sets it). Progress lines go to `progress`
+// when it is not null.
+int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& stop, std::FILE* progress);
+
+}  // namespace kestrum::analyze

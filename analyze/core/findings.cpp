@@ -1,0 +1,51 @@
+#include "analyze/core/findings.h"
+
+namespace kestrum::analyze {
+
+const char* FaultName(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::kLostPacket: return "lost-packet";
+    case FaultKind::kDuplicatePacket: return "duplicate-packet";
+    case FaultKind::kReorderedPacket: return "reordered-packet";
+    case FaultKind::kPacketTooLarge: return "packet-too-large";
+    case FaultKind::kBurstAboveCmax: return "burst-above-cmax";
+    case FaultKind::kReceiverOverflow: return "vrx-overflow";
+    case FaultKind::kReceiverUnderrun: return "vrx-underrun";
+    case FaultKind::kOffEpoch: return "timestamp-off-epoch";
+    case FaultKind::kCadenceBreak: return "cadence-break";
+    case FaultKind::kPictureIncomplete: return "picture-incomplete";
+    case FaultKind::kPictureRepeated: return "repeated-picture";
+    case FaultKind::kPictureSkipped: return "skipped-picture";
+    case FaultKind::kPictureOutOfOrder: return "picture-out-of-order";
+    case FaultKind::kWrongLevels: return "wrong-levels";
+    case FaultKind::kAudioGap: return "audio-gap";
+    case FaultKind::kToneBreak: return "tone-break";
+    case FaultKind::kChannelsDiffer: return "channels-differ";
+    case FaultKind::kKeepAliveMissing: return "missing-keep-alive";
+    case FaultKind::kKeepAliveNumber: return "keep-alive-number";
+    case FaultKind::kKeepAliveInvalid: return "keep-alive-invalid";
+    case FaultKind::kBadPayload: return "bad-payload";
+    }
+    return "?";
+}
+
+void Series::Add(double timeS, double value) {
+    // Keep at most 4096 points: when full, drop every other one and keep
+    // only every second offer from then on.
+    constexpr std::size_t kMaxPoints = 4096;
+    if (offered_++ % every_ != 0) return;
+    if (values.size() == kMaxPoints) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < values.size(); i += 2, ++kept) {
+            timesS[kept] = timesS[i];
+            values[kept] = values[i];
+        }
+        timesS.resize(kept);
+        values.resize(kept);
+        every_ *= 2;
+    }
+    timesS.push_back(timeS);
+    values.push_back(value);
+}
+
+}  // namespace kestrum::analyze

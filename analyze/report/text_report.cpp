@@ -1,0 +1,113 @@
+#include "analyze/report/text_report.h"
+
+#include <cstdio>
+#include <map>
+
+namespace kestrum::analyze {
+namespace {
+
+std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+std::string Address(const StreamDescription& d) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", d.destination >> 24, d.destination >> 16 & 255,
+                  d.destination >> 8 & 255, d.destination & 255, d.port);
+    return text;
+}
+
+std::string EssenceText(const StreamDescription& d) {
+    switch (d.essence) {
+    case Essence::kVideo:
+        return "video " + std::to_string(d.width) + "x" + std::to_string(d.height) + (d.interlaced ? "i " : "p ") +
+               std::to_string(d.rateNumerator) + "/" + std::to_string(d.rateDenominator) + " " +
+               std::to_string(d.depth) + "-bit";
+    case Essence::kAudio:
+        return "audio " + std::to_string(d.channels) + " ch L" + std::to_string(d.sampleBits) + " " +
+               std::to_string(d.clockRate) + " Hz";
+    case Essence::kAncillary: return "ancillary";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string VerdictLine(const Session& session) {
+    const std::uint64_t faults = session.FaultCount();
+    if (faults == 0) {
+        std::string types;
+        for (const StreamResult* r : session.Results())
+            if (r->description.essence == Essence::kVideo) types += ", " + r->description.name + " " + r->TimingVerdict();
+        return "VERDICT: CLEAN: every packet, picture, sample and keep-alive arrived in order and on time" + types;
+    }
+    std::map<std::string, std::uint64_t> byKind;
+    for (const StreamResult* r : session.Results())
+        for (const Fault& f : r->faults) ++byKind[FaultName(f.kind)];
+    std::string kinds;
+    for (const auto& [name, count] : byKind) kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+    return "VERDICT: FAULTS: " + std::to_string(faults) + " found (" + kinds + ")";
+}
+
+std::string TextReport(const Session& session, const std::string& source) {
+    const SessionTotals& totals = session.Totals();
+    std::string text = "kestrum-analyze: " + source + ", " + Format("%.3f", totals.durationS) + " s, " +
+                       std::to_string(totals.datagrams) + " UDP datagrams, " + std::to_string(totals.matched) +
+                       " of the described streams";
+    if (totals.fragments) text += ", " + std::to_string(totals.fragments) + " IP fragments left out";
+    if (totals.kernelDrops) text += ", " + std::to_string(totals.kernelDrops) + " dropped by the capturing kernel";
+    text += "\n";
+    for (const StreamResult* r : session.Results()) {
+        const StreamDescription& d = r->description;
+        text += "\n" + d.name + ": " + EssenceText(d) + " to " + Address(d) + "\n";
+        text += "  network: " + std::to_string(r->packets) + " packets, " + std::to_string(r->sequence.lost) +
+                " lost, " + std::to_string(r->sequence.duplicates) + " duplicate, " +
+                std::to_string(r->sequence.reordered) + " reordered, " + std::to_string(r->oversized) +
+                " above " + std::to_string(d.maxUdpBytes) + " bytes\n";
+        if (r->latencyMs.count)
+            text += "  latency (arrival - RTP time, ms): " +
+                    Format("min %.3f, mean %.3f, max %.3f, deviation %.3f", r->latencyMs.min, r->latencyMs.Mean(),
+                           r->latencyMs.max, r->latencyMs.Deviation()) +
+                    "\n";
+        if (d.essence == Essence::kVideo) {
+            text += "  pictures: " + std::to_string(r->pictures) + " whole, " + std::to_string(r->packetsPerPicture) +
+                    " packets each\n";
+            if (r->modelsRun) {
+                text += std::string("  ST 2110-21: ") + r->TimingVerdict() +
+                        (d.typeDeclared ? std::string(" (SDP declares ") + SenderTypeName(d.declaredType) + ")" : "") +
+                        Format(", first packet %.3f ms after the picture's time", r->troMeasuredS * 1e3) + "\n";
+                for (int t = 0; t < kSenderTypes; ++t) {
+                    const TypeCheck& c = r->types[t];
+                    text += std::string("    ") + SenderTypeName(static_cast<SenderType>(t)) + ": Cinst " +
+                            std::to_string(c.cinstMax) + "/" + std::to_string(c.limits.cmax) + ", VRX " +
+                            std::to_string(c.vrxMax) + "/" + std::to_string(c.limits.vrxFull) + ", " +
+                            std::to_string(c.underruns) + " underruns" +
+                            Format(", TRS %.3f us, TRO %.3f ms", c.limits.trsS * 1e6, c.limits.troDefaultS * 1e3) +
+                            (c.Passes() ? "  pass" : "  FAIL") + "\n";
+                }
+            }
+        } else if (d.essence == Essence::kAudio) {
+            text += "  samples: " + std::to_string(r->sampleFrames) + " sample frames\n";
+        } else {
+            text += "  keep-alives: " + std::to_string(r->keepAlives);
+            if (r->keepAliveDelayMs.count)
+                text += Format(", delay (arrival - carried UTC, ms): min %.3f, mean %.3f, max %.3f",
+                               r->keepAliveDelayMs.min, r->keepAliveDelayMs.Mean(), r->keepAliveDelayMs.max);
+            text += "\n";
+        }
+        const std::size_t shown = r->faults.size() < 20 ? r->faults.size() : 20;
+        text += "  faults: " + std::to_string(r->faults.size() + r->faultsLeftOut) + "\n";
+        for (std::size_t i = 0; i < shown; ++i) {
+            const Fault& f = r->faults[i];
+            text += Format("    at %.6f s ", (f.arrivalNs - r->startTaiNs) / 1e9) +
+                    FaultName(f.kind) + ": " + f.detail + "\n";
+        }
+        if (r->faults.size() > shown) text += "    ... " + std::to_string(r->faults.size() - shown) + " more\n";
+    }
+    text += "\n" + VerdictLine(session) + "\n";
+    return text;
+}
+
+}  // namespace kestrum::analyze

@@ -1,0 +1,54 @@
+#include "analyze/session.h"
+
+namespace kestrum::analyze {
+
+Session::Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs)
+    : descriptions_(std::move(streams)), taiOffsetNs_(taiOffsetNs) {}
+
+void Session::Start(std::int64_t firstTaiNs) {
+    AnalysisContext context;
+    context.startTaiNs = firstTaiNs;
+    context.taiOffsetNs = taiOffsetNs_;
+    for (const StreamDescription& d : descriptions_) {
+        if (d.essence == Essence::kVideo && context.pictureRateNumerator == 0) {
+            context.pictureRateNumerator = d.rateNumerator * (d.interlaced ? 2 : 1);
+            context.pictureRateDenominator = d.rateDenominator;
+        }
+    }
+    for (const StreamDescription& d : descriptions_) analyzers_.push_back(MakeStreamAnalyzer(d, context));
+}
+
+void Session::Datagram(const analyze::Datagram& datagram) {
+    const std::int64_t arrivalTaiNs = datagram.arrivalUtcNs + taiOffsetNs_;
+    ++totals_.datagrams;
+    for (std::size_t i = 0; i < descriptions_.size(); ++i) {
+        if (descriptions_[i].destination != datagram.destination || descriptions_[i].port != datagram.port) continue;
+        if (analyzers_.empty()) {
+            firstTaiNs_ = arrivalTaiNs;
+            Start(arrivalTaiNs);
+        }
+        ++totals_.matched;
+        lastTaiNs_ = arrivalTaiNs;
+        analyzers_[i]->Packet(datagram.payload, arrivalTaiNs);
+        return;
+    }
+}
+
+void Session::Finish() {
+    for (auto& analyzer : analyzers_) analyzer->Finish(lastTaiNs_);
+    totals_.durationS = (lastTaiNs_ - firstTaiNs_) / 1e9;
+}
+
+std::vector<const StreamResult*> Session::Results() const {
+    std::vector<const StreamResult*> results;
+    for (const auto& analyzer : analyzers_) results.push_back(&analyzer->Result());
+    return results;
+}
+
+std::uint64_t Session::FaultCount() const {
+    std::uint64_t count = 0;
+    for (const auto& analyzer : analyzers_) count += analyzer->Result().faults.size() + analyzer->Result().faultsLeftOut;
+    return count;
+}
+
+}  // namespace kestrum::analyze

@@ -1,0 +1,45 @@
+// One analysis: the streams the SDP files describe, the datagrams of a
+// capture handed to the stream they belong to (by destination address and
+// port), and the results at the end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyze/input/packet_source.h"
+#include "analyze/streams/stream_analyzer.h"
+
+namespace kestrum::analyze {
+
+struct SessionTotals {
+    std::uint64_t datagrams = 0;   // UDP datagrams in the capture
+    std::uint64_t matched = 0;     // of them, the described streams'
+    std::uint64_t fragments = 0;
+    std::uint64_t kernelDrops = 0;  // live capture only
+    double durationS = 0;
+};
+
+class Session {
+public:
+    Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs);
+    void Datagram(const analyze::Datagram& datagram);
+    void Finish();
+    std::vector<const StreamResult*> Results() const;
+    SessionTotals& Totals() { return totals_; }
+    const SessionTotals& Totals() const { return totals_; }
+    std::uint64_t FaultCount() const;
+
+private:
+    void Start(std::int64_t firstTaiNs);
+
+    std::vector<StreamDescription> descriptions_;
+    std::vector<std::unique_ptr<StreamAnalyzer>> analyzers_;
+    std::int64_t taiOffsetNs_;
+    std::int64_t firstTaiNs_ = 0;
+    std::int64_t lastTaiNs_ = 0;
+    SessionTotals totals_;
+};
+
+}  // namespace kestrum::analyze

@@ -1,0 +1,71 @@
+// What the analysis of one stream found: counts, extremes, faults and the
+// series the report plots.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analyze/core/findings.h"
+#include "analyze/core/sequence_tracker.h"
+#include "analyze/core/st2110_21.h"
+#include "analyze/input/stream_description.h"
+
+namespace kestrum::analyze {
+
+struct Spread {
+    std::uint64_t count = 0;
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    double sum = 0;
+    double sumSquares = 0;
+    void Add(double value);
+    double Mean() const { return count ? sum / count : 0; }
+    double Deviation() const;
+};
+
+struct TypeCheck {  // one ST 2110-21 sender type
+    ModelLimits limits;
+    std::uint32_t cinstMax = 0;
+    std::uint32_t vrxMax = 0;
+    std::uint64_t underruns = 0;
+    bool Passes() const { return cinstMax <= limits.cmax && vrxMax <= limits.vrxFull && underruns == 0; }
+};
+
+struct StreamResult {
+    StreamDescription description;
+    std::int64_t startTaiNs = 0;  // the capture's first packet: time 0 of the reports
+    std::uint64_t packets = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t oversized = 0;
+    SequenceCounts sequence;
+    Spread latencyMs;  // arrival minus RTP time: the first packet of each picture, or every packet
+    std::vector<Fault> faults;
+    std::uint64_t faultsLeftOut = 0;  // beyond the number kept
+    double firstS = 0;
+    double lastS = 0;
+
+    // Video
+    std::uint64_t pictures = 0;
+    std::uint32_t packetsPerPicture = 0;
+    bool modelsRun = false;
+    TypeCheck types[kSenderTypes];
+    std::vector<std::uint64_t> cinstHistogram;  // for the declared (or narrow) type
+    Series vrx;                                 // declared (or narrow) type's level
+    double troMeasuredS = 0;                    // first packet after the picture's time, smallest
+
+    // Audio
+    std::uint64_t sampleFrames = 0;
+    // Ancillary
+    std::uint64_t keepAlives = 0;
+    Spread keepAliveDelayMs;
+
+    Series latency;  // ms over time
+
+    // The verdict of ST 2110-21 ("narrow", ..., "none"), video only.
+    std::string TimingVerdict() const;
+    void AddFault(FaultKind kind, std::int64_t arrivalNs, std::string detail);
+};
+
+}  // namespace kestrum::analyze

@@ -1,0 +1,215 @@
+#include "analyze/streams/video_analyzer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "outputs/common/signal_readers/wipe_reading.h"
+
+namespace kestrum::analyze {
+
+namespace {
+
+std::uint32_t PictureRowsOf(const StreamDescription& d) { return d.interlaced ? d.height / 2 : d.height; }
+
+std::int64_t WipeModulusOf(const StreamDescription& d) {
+    return d.interlaced ? (std::int64_t{d.width} / 2) * 2 : std::int64_t{d.width};
+}
+
+}  // namespace
+
+VideoAnalyzer::VideoAnalyzer(const StreamDescription& description, const AnalysisContext& context)
+    : StreamAnalyzer(description, context),
+      cadence_(description.clockRate, description.rateNumerator * (description.interlaced ? 2 : 1),
+               description.rateDenominator),
+      rows_(description.width, PictureRowsOf(description), description.depth),
+      wipe_(WipeModulusOf(description), 1),
+      primary_(static_cast<int>(description.typeDeclared ? description.declaredType : SenderType::kNarrow)) {}
+
+void VideoAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
+    if (inPicture_ && packet.timestamp != timestamp_) EndPicture(false, arrivalTaiNs);
+    if (!inPicture_) StartPicture(packet, arrivalTaiNs, rtpTaiNs);
+    ++packetsInPicture_;
+
+    VideoPayload payload;
+    if (!ParseVideoPayload(packet.payload, payload)) {
+        if (!segmentFault_) result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs, "RFC 4175 headers do not parse");
+        segmentFault_ = true;
+    } else {
+        for (std::size_t i = 0; i < payload.segmentCount; ++i) {
+            const RowSegment& segment = payload.segments[i];
+            const bool fieldOk = !result_.description.interlaced || segment.secondField == (pictureIndex_ % 2 == 1);
+            if ((!rows_.Add(segment) || !fieldOk) && !segmentFault_) {
+                result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs,
+                                 fieldOk ? "a segment lies outside the picture (row " + std::to_string(segment.row) + ")"
+                                         : "a segment carries the other field's F bit");
+                segmentFault_ = true;
+            }
+        }
+    }
+    if (whole_ && !buckets_.empty()) RunModels(arrivalTaiNs);
+    if (packet.marker) EndPicture(true, arrivalTaiNs);
+}
+
+void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
+    inPicture_ = true;
+    whole_ = afterMarker_;
+    timestamp_ = packet.timestamp;
+    packetsInPicture_ = 0;
+    segmentFault_ = burstReported_ = overflowReported_ = underrunReported_ = false;
+    rows_.Clear();
+    pictureTimeS_ = SecondsSinceStart(rtpTaiNs);
+    Latency(arrivalTaiNs, rtpTaiNs);
+
+    bool onCadence = false;
+    // The tick count itself, not the nanoseconds made of it: exact.
+    const std::int64_t unwrapped = UnwrapTimestamp(packet.timestamp, arrivalTaiNs, result_.description.clockRate);
+    pictureIndex_ = cadence_.PictureOf(unwrapped, onCadence);
+    if (!onCadence)
+        result_.AddFault(FaultKind::kOffEpoch, arrivalTaiNs,
+                         "timestamp " + std::to_string(packet.timestamp) + " is not on the picture cadence from the epoch");
+    if (lastPictureIndex_ >= 0 && onCadence) {
+        const std::int64_t step = pictureIndex_ - lastPictureIndex_;
+        if (step == 0)
+            result_.AddFault(FaultKind::kCadenceBreak, arrivalTaiNs, "timestamp repeated");
+        else if (step < 0)
+            result_.AddFault(FaultKind::kCadenceBreak, arrivalTaiNs, "timestamp went back " + std::to_string(-step) + " picture(s)");
+        else if (step > 1)
+            result_.AddFault(FaultKind::kCadenceBreak, arrivalTaiNs,
+                             std::to_string(step - 1) + " picture(s) missing before this timestamp");
+    }
+    if (onCadence) {
+        lastPictureIndex_ = pictureIndex_;
+        // The models start from the picture's exact time, not from its
+        // timestamp's whole ticks (which lag by up to a tick at 1001 rates).
+        pictureTimeS_ = SecondsSinceStart(cadence_.StartNs(pictureIndex_));
+    }
+
+    const double arrivalS = SecondsSinceStart(arrivalTaiNs);
+    const double offsetS = arrivalS - pictureTimeS_;
+    if (whole_ && onCadence) {
+        if (!haveDelay_ || offsetS < result_.troMeasuredS) result_.troMeasuredS = offsetS;
+        // The receiver reads at the picture's time plus TRO plus the path's
+        // delay, which the earliest picture sets.
+        const double delayS = offsetS - troS_;
+        if (!haveDelay_ || delayS < pathDelayS_) pathDelayS_ = delayS;
+        haveDelay_ = true;
+    }
+    if (whole_) {
+        for (ReceiverBuffer& receiver : receivers_) receiver.StartPicture(pictureTimeS_ + troS_ + pathDelayS_);
+    }
+}
+
+void VideoAnalyzer::StartModels() {
+    PictureTiming timing;
+    timing.rateNumerator = result_.description.rateNumerator;
+    timing.rateDenominator = result_.description.rateDenominator;
+    timing.activeLines = result_.description.height;
+    timing.interlaced = result_.description.interlaced;
+    timing.packetsPerPicture = result_.packetsPerPicture;
+    for (int t = 0; t < kSenderTypes; ++t) {
+        result_.types[t].limits = LimitsFor(static_cast<SenderType>(t), timing);
+        buckets_.emplace_back(result_.types[t].limits.tDrainS);
+        receivers_.emplace_back(result_.types[t].limits.trsS, result_.packetsPerPicture);
+    }
+    troS_ = result_.description.troS >= 0 ? result_.description.troS : result_.types[primary_].limits.troDefaultS;
+    result_.modelsRun = true;
+}
+
+void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
+    const double atS = SecondsSinceStart(arrivalTaiNs);
+    const bool judged = result_.description.typeDeclared;
+    for (int t = 0; t < kSenderTypes; ++t) {
+        TypeCheck& check = result_.types[t];
+        const std::uint32_t cinst = buckets_[t].Arrive(atS);
+        bool late = false;
+        const std::uint32_t level = receivers_[t].Arrive(atS, late);
+        check.cinstMax = std::max(check.cinstMax, cinst);
+        check.vrxMax = std::max(check.vrxMax, level);
+        if (late) ++check.underruns;
+        if (t != primary_) continue;
+        constexpr std::size_t kHistogramBins = 64;
+        if (result_.cinstHistogram.size() < kHistogramBins) result_.cinstHistogram.resize(kHistogramBins);
+        ++result_.cinstHistogram[std::min<std::size_t>(cinst, kHistogramBins - 1)];
+        result_.vrx.Add(atS, level);
+        if (!judged) continue;
+        const std::string type = SenderTypeName(static_cast<SenderType>(t));
+        if (cinst > check.limits.cmax && !burstReported_) {
+            burstReported_ = true;
+            result_.AddFault(FaultKind::kBurstAboveCmax, arrivalTaiNs,
+                             "Cinst " + std::to_string(cinst) + " above CMAX " + std::to_string(check.limits.cmax) +
+                                 " (" + type + ")");
+        }
+        if (level > check.limits.vrxFull && !overflowReported_) {
+            overflowReported_ = true;
+            result_.AddFault(FaultKind::kReceiverOverflow, arrivalTaiNs,
+                             "VRX " + std::to_string(level) + " above VRX_FULL " +
+                                 std::to_string(check.limits.vrxFull) + " (" + type + ")");
+        }
+        if (late && !underrunReported_) {
+            underrunReported_ = true;
+            result_.AddFault(FaultKind::kReceiverUnderrun, arrivalTaiNs,
+                             "packet " + std::to_string(packetsInPicture_) + " came after the receiver wanted it (" +
+                                 type + ")");
+        }
+    }
+}
+
+void VideoAnalyzer::EndPicture(bool markerSeen, std::int64_t arrivalTaiNs) {
+    inPicture_ = false;
+    if (markerSeen) afterMarker_ = true;
+    if (!whole_) return;  // the capture began inside it
+    ++result_.pictures;
+    if (result_.packetsPerPicture == 0 && markerSeen) {
+        result_.packetsPerPicture = packetsInPicture_;
+        StartModels();
+    }
+    if (!rows_.Complete() || !markerSeen) {
+        result_.AddFault(FaultKind::kPictureIncomplete, arrivalTaiNs,
+                         std::to_string(rows_.BytesFilled()) + " bytes of the picture arrived" +
+                             (markerSeen ? "" : ", and no marker"));
+        wipe_.Forget();
+        haveEdge_ = false;
+        return;
+    }
+    ReadWipe(arrivalTaiNs);
+}
+
+void VideoAnalyzer::ReadWipe(std::int64_t arrivalTaiNs) {
+    std::int32_t format = 0;
+    rows_.FirstRowForReader(firstRow_, format);
+    const auto reading = signal_readers::ReadWipePicture(firstRow_.data(), static_cast<std::int32_t>(rows_.Width()), 1,
+                                                         static_cast<std::int64_t>(firstRow_.size()), format);
+    if (!reading.Ok() || !rows_.RowsEqual()) {
+        result_.AddFault(FaultKind::kWrongLevels, arrivalTaiNs,
+                         reading.Ok() ? "rows of the picture differ" : "the picture is not the wipe's black and white");
+        wipe_.Forget();
+        haveEdge_ = false;
+        return;
+    }
+    if (pictureIndex_ >= 0 && !wipe_.Next(static_cast<std::uint64_t>(pictureIndex_), reading.edge) && haveEdge_) {
+        const std::int64_t modulus = WipeModulusOf(result_.description);
+        const std::int64_t moved = ((reading.edge - lastEdge_) % modulus + modulus) % modulus;
+        const std::int64_t expected = ((pictureIndex_ - lastEdgePicture_) % modulus + modulus) % modulus;
+        const std::string where = "edge at " + std::to_string(reading.edge) + ", " + std::to_string(moved) +
+                                  " on from the last picture, expected " + std::to_string(expected);
+        if (moved == 0)
+            result_.AddFault(FaultKind::kPictureRepeated, arrivalTaiNs, where);
+        else if (moved > expected && moved < modulus / 2)
+            result_.AddFault(FaultKind::kPictureSkipped, arrivalTaiNs, where);
+        else
+            result_.AddFault(FaultKind::kPictureOutOfOrder, arrivalTaiNs, where);
+    }
+    if (pictureIndex_ >= 0) {
+        haveEdge_ = true;
+        lastEdge_ = reading.edge;
+        lastEdgePicture_ = pictureIndex_;
+    }
+}
+
+void VideoAnalyzer::Finish(std::int64_t endTaiNs) {
+    // A picture still open at the end was cut by the capture, not lost.
+    inPicture_ = false;
+    StreamAnalyzer::Finish(endTaiNs);
+}
+
+}  // namespace kestrum::analyze

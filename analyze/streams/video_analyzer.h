@@ -1,0 +1,59 @@
+// Video (SMPTE ST 2110-20): pictures put together from their packets, their
+// timestamps against the epoch's cadence, the ST 2110-21 models on the
+// arrival times, and the wipe read off every picture by the shared reader.
+#pragma once
+
+#include <vector>
+
+#include "analyze/core/media_clock.h"
+#include "analyze/core/rfc4175.h"
+#include "analyze/core/st2110_21.h"
+#include "analyze/streams/stream_analyzer.h"
+#include "outputs/common/signal_readers/wipe_sequence.h"
+
+namespace kestrum::analyze {
+
+class VideoAnalyzer : public StreamAnalyzer {
+public:
+    VideoAnalyzer(const StreamDescription& description, const AnalysisContext& context);
+    void Finish(std::int64_t endTaiNs) override;
+
+private:
+    void OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) override;
+    void StartPicture(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs);
+    void EndPicture(bool markerSeen, std::int64_t arrivalTaiNs);
+    void RunModels(std::int64_t arrivalTaiNs);
+    void StartModels();
+    void ReadWipe(std::int64_t arrivalTaiNs);
+
+    PictureCadence cadence_;
+    PictureRows rows_;
+    signal_readers::WipeSequence wipe_;
+    int primary_;  // the type whose faults are reported and levels plotted
+
+    bool inPicture_ = false;
+    bool afterMarker_ = false;  // a marker was seen: pictures from here on are whole
+    bool whole_ = false;
+    std::uint32_t timestamp_ = 0;
+    std::int64_t pictureIndex_ = -1;
+    std::int64_t lastPictureIndex_ = -1;
+    double pictureTimeS_ = 0;
+    std::uint32_t packetsInPicture_ = 0;
+    bool segmentFault_ = false;
+    bool burstReported_ = false;
+    bool overflowReported_ = false;
+    bool underrunReported_ = false;
+
+    bool haveDelay_ = false;
+    double pathDelayS_ = 0;
+    double troS_ = 0;
+    std::vector<NetworkBucket> buckets_;
+    std::vector<ReceiverBuffer> receivers_;
+
+    bool haveEdge_ = false;
+    std::int32_t lastEdge_ = 0;
+    std::int64_t lastEdgePicture_ = 0;
+    std::vector<std::uint8_t> firstRow_;
+};
+
+}  // namespace kestrum::analyze

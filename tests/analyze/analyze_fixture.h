@@ -1,0 +1,48 @@
+// A folder of its own for each test's capture files, removed afterwards, and
+// the analyser run on them as the program runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analyze/analyze_run.h"
+#include "capture_maker.h"
+
+namespace kestrum::analyze_test {
+
+class AnalyzeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  (std::string("kestrum-analyze-") + info->test_suite_name() + "-" + info->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Folder() const { return folder_.string(); }
+
+    int AnalyzeArguments(const std::vector<std::string>& arguments, std::string& out) {
+        analyze::RunOptions options;
+        if (analyze::ParseArguments(arguments, options, out) != 0) return 2;
+        const std::atomic<bool> stop{false};
+        return analyze::Run(options, out, stop, nullptr);
+    }
+
+    int Analyze(const CaptureFiles& files, std::string& out, std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments = extra;
+        arguments.push_back(files.pcap);
+        arguments.insert(arguments.end(), files.sdp.begin(), files.sdp.end());
+        return AnalyzeArguments(arguments, out);
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace kestrum::analyze_test

@@ -1,0 +1,61 @@
+// Captures made from a tiny format, clean and with one fault each: the clean
+// one passes, and every injected fault is found and named.
+#include <string>
+
+#include "analyze_fixture.h"
+
+namespace kestrum::analyze_test {
+namespace {
+
+class CaptureFaultsTest : public AnalyzeFixture {};
+
+TEST_F(CaptureFaultsTest, CleanCapturePassesAsNarrow) {
+    const CaptureFiles files = MakeCapture(CaptureShape{}, Folder(), "clean");
+    std::string out;
+    EXPECT_EQ(Analyze(files, out), 0) << out;
+    EXPECT_NE(out.find("VERDICT: CLEAN"), std::string::npos) << out;
+    EXPECT_NE(out.find("ST 2110-21: narrow (SDP declares narrow)"), std::string::npos) << out;
+    EXPECT_NE(out.find("keep-alives: 3"), std::string::npos) << out;
+    // The capture's delay through the chain is 1 ms; the keep-alive carries
+    // the time its picture was sent.
+    EXPECT_NE(out.find("delay (arrival - carried UTC, ms): min 1.000"), std::string::npos) << out;
+}
+
+TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
+    struct Case {
+        Injected fault;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Injected::kLostPacket, "lost-packet"},
+        {Injected::kRepeatedFrame, "repeated-picture"},
+        {Injected::kOneSampleAudioGap, "audio-gap"},
+        {Injected::kMissingKeepAlive, "missing-keep-alive"},
+        {Injected::kBurstAboveCmax, "burst-above-cmax"},
+        {Injected::kTimestampOffEpoch, "timestamp-off-epoch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureShape shape;
+        shape.fault = c.fault;
+        const CaptureFiles files = MakeCapture(shape, Folder(), c.name);
+        std::string out;
+        EXPECT_EQ(Analyze(files, out, {"--json"}), 1) << out;
+        EXPECT_NE(out.find(std::string("\"kind\":\"") + c.name + "\""), std::string::npos) << out.substr(0, 4000);
+    }
+}
+
+TEST_F(CaptureFaultsTest, TenBitAnd1001RateCaptureIsClean) {
+    CaptureShape shape;
+    shape.depth = 10;
+    shape.rateNumerator = 60000;
+    shape.rateDenominator = 1001;
+    shape.pictures = 300;
+    shape.keepAlives = false;
+    const CaptureFiles files = MakeCapture(shape, Folder(), "ten-bit");
+    std::string out;
+    EXPECT_EQ(Analyze(files, out), 0) << out;
+}
+
+}  // namespace
+}  // namespace kestrum::analyze_test

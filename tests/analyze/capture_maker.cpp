@@ -1,0 +1,218 @@
+#include "capture_maker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "signal/anc_packet.h"
+#include "signal/scte104.h"
+
+namespace kestrum::analyze_test {
+namespace {
+
+constexpr std::uint32_t kVideoAddress = 0xEF010101;  // 239.1.1.1
+constexpr std::uint32_t kAudioAddress = 0xEF010102;
+constexpr std::uint32_t kAncAddress = 0xEF010103;
+constexpr std::uint16_t kPort = 5004;
+// An epoch-aligned start some time in 2026 on the TAI timescale: a whole
+// number of seconds, so picture 0 of the capture starts on the cadence.
+constexpr std::int64_t kStartTaiS = 1797000000;
+constexpr std::int64_t kTaiOffsetNs = 37000000000;
+constexpr std::int64_t kPathDelayNs = 1000000;  // 1 ms through the chain
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    Put16(out, value >> 16);
+    Put16(out, value & 0xFFFF);
+}
+
+std::vector<std::uint8_t> RtpHeader(std::uint8_t pt, bool marker, std::uint16_t sequence, std::uint32_t timestamp) {
+    std::vector<std::uint8_t> out{0x80, static_cast<std::uint8_t>(pt | (marker ? 0x80 : 0))};
+    Put16(out, sequence);
+    Put32(out, timestamp);
+    Put32(out, 0x4B455354);
+    return out;
+}
+
+// Row of the wipe at `edge`: black before it, white from it (8-bit Cb Y Cr Y,
+// or 10-bit pixel groups).
+std::vector<std::uint8_t> WipeRow(std::uint32_t width, std::uint32_t depth, std::uint32_t edge) {
+    std::vector<std::uint8_t> row;
+    for (std::uint32_t x = 0; x < width; x += 2) {
+        const std::uint32_t y0 = x < edge ? 64 : 940;
+        const std::uint32_t y1 = x + 1 < edge ? 64 : 940;
+        if (depth == 8) {
+            row.insert(row.end(), {0x80, static_cast<std::uint8_t>(y0 >> 2), 0x80, static_cast<std::uint8_t>(y1 >> 2)});
+        } else {
+            const std::uint64_t bits = std::uint64_t{512} << 30 | std::uint64_t{y0} << 20 | std::uint64_t{512} << 10 | y1;
+            for (int shift = 32; shift >= 0; shift -= 8) row.push_back(static_cast<std::uint8_t>(bits >> shift));
+        }
+    }
+    return row;
+}
+
+std::string AddressText(std::uint32_t a) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, a >> 16 & 255, a >> 8 & 255, a & 255);
+    return text;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::int16_t ToneSample(std::int64_t index) {
+    const double pi = 3.141592653589793;
+    return static_cast<std::int16_t>(32767.0 * std::sin(2.0 * pi * static_cast<double>(index % 120) / 120));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> UdpFrame(std::uint32_t destination, std::uint16_t port, const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> f{0x01, 0x00, 0x5E, 0x01, 0x01, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00};
+    const auto total = static_cast<std::uint32_t>(20 + 8 + payload.size());
+    f.insert(f.end(), {0x45, 0x00});
+    Put16(f, total);
+    f.insert(f.end(), {0x00, 0x00, 0x40, 0x00, 0x20, 0x11, 0x00, 0x00, 192, 168, 1, 2});
+    Put32(f, destination);
+    Put16(f, 40000);
+    Put16(f, port);
+    Put16(f, static_cast<std::uint32_t>(8 + payload.size()));
+    Put16(f, 0);
+    f.insert(f.end(), payload.begin(), payload.end());
+    return f;
+}
+
+void WritePcap(const std::string& path, const std::vector<TimedFrame>& frames, std::uint32_t linkType) {
+    std::ofstream out(path, std::ios::binary);
+    auto le32 = [&out](std::uint32_t v) {
+        const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+        out.write(b, 4);
+    };
+    le32(0xA1B23C4D);  // nanosecond times
+    le32(0x00040002);  // version 2.4
+    le32(0);
+    le32(0);
+    le32(65535);
+    le32(linkType);
+    for (const TimedFrame& frame : frames) {
+        le32(static_cast<std::uint32_t>(frame.utcNs / 1000000000));
+        le32(static_cast<std::uint32_t>(frame.utcNs % 1000000000));
+        le32(static_cast<std::uint32_t>(frame.bytes.size()));
+        le32(static_cast<std::uint32_t>(frame.bytes.size()));
+        out.write(reinterpret_cast<const char*>(frame.bytes.data()), static_cast<std::streamsize>(frame.bytes.size()));
+    }
+}
+
+CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, const std::string& stem) {
+    std::vector<TimedFrame> frames;
+    const double frameS = static_cast<double>(shape.rateDenominator) / shape.rateNumerator;
+    const std::int64_t startTaiNs = kStartTaiS * 1000000000;
+    const std::int64_t firstPicture = std::llround(static_cast<double>(kStartTaiS) / frameS);
+    // Packets one TRS apart: the active share of the raster (the analyser
+    // takes a tiny picture's raster to be a 1080-line one scaled down).
+    const double totalLines = shape.height + (shape.height * 45 + 1079) / 1080;
+    const double trsS = frameS * (shape.height / totalLines) / shape.height;
+    const double troS = 43.0 / 1125.0 * frameS;
+    const auto at = [&](double sinceStartS) {
+        return startTaiNs + static_cast<std::int64_t>(std::llround(sinceStartS * 1e9)) + kPathDelayNs - kTaiOffsetNs;
+    };
+
+    std::uint16_t videoSequence = 0;
+    for (std::uint32_t p = 0; p < shape.pictures; ++p) {
+        const std::int64_t picture = firstPicture + p;
+        // Timestamp of picture k: k x 90000 x den / num ticks, whole.
+        std::uint32_t timestamp = static_cast<std::uint32_t>(
+            static_cast<std::uint64_t>(picture) * 90000 * shape.rateDenominator / shape.rateNumerator);
+        const bool here = p == shape.faultPicture;
+        if (here && shape.fault == Injected::kTimestampOffEpoch) timestamp += 7;
+        std::uint32_t edge = p % shape.width;
+        if (here && shape.fault == Injected::kRepeatedFrame) edge = (p - 1) % shape.width;
+        const std::vector<std::uint8_t> row = WipeRow(shape.width, shape.depth, edge);
+        for (std::uint32_t r = 0; r < shape.height; ++r) {
+            const std::uint16_t sequence = videoSequence++;
+            if (here && shape.fault == Injected::kLostPacket && r == 5) continue;
+            std::vector<std::uint8_t> packet = RtpHeader(96, r + 1 == shape.height, sequence, timestamp);
+            Put16(packet, 0);                                      // extended sequence number
+            Put16(packet, static_cast<std::uint32_t>(row.size()));  // length
+            Put16(packet, r);                                      // F = 0, row
+            Put16(packet, 0);                                      // C = 0, offset
+            packet.insert(packet.end(), row.begin(), row.end());
+            double sendS = p * frameS + troS + r * trsS;
+            if (here && shape.fault == Injected::kBurstAboveCmax) sendS = p * frameS + troS;
+            frames.push_back({at(sendS), UdpFrame(kVideoAddress, kPort, packet)});
+        }
+        if (shape.keepAlives && p % 1000 == 0 &&
+            !(shape.fault == Injected::kMissingKeepAlive && p == 1000)) {
+            signal::Scte104AliveRequest request;
+            // The time it was sent: the chain's delay comes on top.
+            const std::uint64_t utcNs = static_cast<std::uint64_t>(at(p * frameS + troS) - kPathDelayNs);
+            const std::uint64_t ticks1601 = utcNs / 100 + 11644473600ull * 10000000ull;
+            request.SetScte104Time(static_cast<std::uint8_t>(p / 1000), ticks1601);
+            const signal::AncImage image = signal::BuildAncImage(request);
+            std::uint16_t words[64] = {};
+            signal::PackAncPacket10(image, 64, words, 1);
+            gst_rtp::AncPacketOnWire anc;
+            anc.lineNumber = 9;
+            anc.words.assign(words + 3, words + 3 + image[5] + 4);
+            gst_rtp::RtpHeaderFields header;
+            header.sequenceNumber = static_cast<std::uint16_t>(p / 1000);
+            header.timestamp = timestamp;
+            header.payloadType = 100;
+            header.marker = true;
+            const std::vector<std::uint8_t> packet =
+                gst_rtp::BuildAncRtpPacket(header, 0, gst_rtp::AncFieldBits::Progressive, {&anc, 1});
+            frames.push_back({at(p * frameS + troS), UdpFrame(kAncAddress, kPort, packet)});
+        }
+    }
+    if (shape.audio) {
+        // 1 ms packets of 48 sample frames, two channels, L24.
+        const std::int64_t firstSample = kStartTaiS * 48000;
+        const auto packets = static_cast<std::uint32_t>(shape.pictures * frameS * 1000);
+        std::int64_t contentSample = firstSample;
+        for (std::uint32_t k = 0; k < packets; ++k) {
+            const std::int64_t sample = firstSample + std::int64_t{k} * 48;
+            if (shape.fault == Injected::kOneSampleAudioGap && k == shape.faultPicture) ++contentSample;
+            std::vector<std::uint8_t> packet =
+                RtpHeader(97, false, static_cast<std::uint16_t>(k), static_cast<std::uint32_t>(sample));
+            for (int s = 0; s < 48; ++s, ++contentSample) {
+                const std::int16_t value = ToneSample(contentSample);
+                for (int c = 0; c < 2; ++c)
+                    packet.insert(packet.end(), {static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8),
+                                                 static_cast<std::uint8_t>(value & 0xFF), 0});
+            }
+            frames.push_back({at(k * 0.001 + 0.001), UdpFrame(kAudioAddress, kPort, packet)});
+        }
+    }
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const TimedFrame& a, const TimedFrame& b) { return a.utcNs < b.utcNs; });
+
+    CaptureFiles files;
+    files.pcap = folder + "/" + stem + ".pcap";
+    WritePcap(files.pcap, frames);
+    const std::string rate = shape.rateDenominator == 1
+                                 ? std::to_string(shape.rateNumerator)
+                                 : std::to_string(shape.rateNumerator) + "/" + std::to_string(shape.rateDenominator);
+    const auto sdp = [&](const std::string& name, std::uint32_t address, const std::string& media) {
+        const std::string path = folder + "/" + stem + "-" + name + ".sdp";
+        WriteText(path, "v=0\r\no=- 1 1 IN IP4 192.168.1.2\r\ns=Kestrum\r\nc=IN IP4 " + AddressText(address) +
+                            "/32\r\nt=0 0\r\n" + media + "a=mediaclk:direct=0\r\n");
+        files.sdp.push_back(path);
+    };
+    sdp("video", kVideoAddress,
+        "m=video 5004 RTP/AVP 96\r\na=rtpmap:96 raw/90000\r\na=fmtp:96 sampling=YCbCr-4:2:2; width=" +
+            std::to_string(shape.width) + "; height=" + std::to_string(shape.height) + "; exactframerate=" + rate +
+            "; depth=" + std::to_string(shape.depth) + "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN\r\n");
+    if (shape.audio) sdp("audio", kAudioAddress, "m=audio 5004 RTP/AVP 97\r\na=rtpmap:97 L24/48000/2\r\na=ptime:1\r\n");
+    if (shape.keepAlives)
+        sdp("anc", kAncAddress, "m=video 5004 RTP/AVP 100\r\na=rtpmap:100 smpte291/90000\r\na=fmtp:100 DID_SDID={0x41,0x07}\r\n");
+    return files;
+}
+
+}  // namespace kestrum::analyze_test

@@ -1,0 +1,54 @@
+// Makes small captures of Kestrum's signal for the analyser's tests: a tiny
+// video format with the wipe, the tone on two channels, and the keep-alives,
+// sent on a schedule a narrow sender keeps, with faults injected on request.
+// Written as classic pcap (Ethernet, nanosecond times) with the SDP files of
+// the three streams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrum::analyze_test {
+
+enum class Injected {
+    kNone,
+    kLostPacket,
+    kRepeatedFrame,
+    kOneSampleAudioGap,
+    kMissingKeepAlive,
+    kBurstAboveCmax,
+    kTimestampOffEpoch,
+};
+
+struct CaptureShape {
+    std::uint32_t width = 64;
+    std::uint32_t height = 16;  // one row a packet
+    std::uint32_t depth = 8;
+    std::uint32_t rateNumerator = 50;
+    std::uint32_t rateDenominator = 1;
+    std::uint32_t pictures = 2100;  // keep-alives at pictures 0, 1000 and 2000
+    bool audio = true;
+    bool keepAlives = true;
+    Injected fault = Injected::kNone;
+    std::uint32_t faultPicture = 1500;  // where the fault goes
+};
+
+struct CaptureFiles {
+    std::string pcap;
+    std::vector<std::string> sdp;  // video, then audio and ancillary when made
+};
+
+// Writes the capture and its SDP files into `folder`, named after `stem`.
+CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, const std::string& stem);
+
+// A pcap file holding `frames` (Ethernet frames with their arrival times).
+struct TimedFrame {
+    std::int64_t utcNs = 0;
+    std::vector<std::uint8_t> bytes;
+};
+void WritePcap(const std::string& path, const std::vector<TimedFrame>& frames, std::uint32_t linkType = 1);
+// An Ethernet/IPv4/UDP frame around a payload.
+std::vector<std::uint8_t> UdpFrame(std::uint32_t destination, std::uint16_t port, const std::vector<std::uint8_t>& payload);
+
+}  // namespace kestrum::analyze_test

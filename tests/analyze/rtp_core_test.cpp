@@ -1,0 +1,185 @@
+// The hand-written readers under the analyser: RTP headers, sequence
+// tracking, the media clock's cadence, RFC 4175 rows and the SDP reader.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "analyze/core/media_clock.h"
+#include "analyze/core/rfc4175.h"
+#include "analyze/core/rtp_packet.h"
+#include "analyze/core/sequence_tracker.h"
+#include "analyze/input/sdp_reader.h"
+#include "outputs/common/signal_readers/wipe_reading.h"
+
+namespace kestrum::analyze {
+namespace {
+
+TEST(RtpPacketTest, ReadsTheHeaderAndStepsOverCsrcExtensionAndPadding) {
+    // V=2 P=1 X=1 CC=1, M=1 PT=96, seq 0x1234, ts 0xAABBCCDD, SSRC, CSRC,
+    // extension of one word, payload "xy", two bytes of padding.
+    const std::vector<std::uint8_t> bytes{0xB1, 0xE0, 0x12, 0x34, 0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4, 9, 9, 9, 9,
+                                          0xBE, 0xDE, 0x00, 0x01, 7, 7, 7, 7, 'x', 'y', 0, 2};
+    RtpPacket packet;
+    ASSERT_TRUE(ParseRtp(bytes, packet));
+    EXPECT_TRUE(packet.marker);
+    EXPECT_EQ(packet.payloadType, 96);
+    EXPECT_EQ(packet.sequence, 0x1234);
+    EXPECT_EQ(packet.timestamp, 0xAABBCCDDu);
+    ASSERT_EQ(packet.payload.size(), 2u);
+    EXPECT_EQ(packet.payload[0], 'x');
+
+    const std::vector<std::vector<std::uint8_t>> bad{
+        {0x80, 0x60, 0, 1},                                       // short
+        {0x40, 0x60, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},               // version 1
+        {0x8F, 0x60, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},               // 15 CSRCs missing
+        {0xA0, 0x60, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 9},      // padding longer than the payload
+    };
+    for (const auto& b : bad) EXPECT_FALSE(ParseRtp(b, packet));
+}
+
+TEST(SequenceTrackerTest, TellsGapsDuplicatesAndReorderingApart) {
+    struct Step {
+        std::uint16_t sequence;
+        SequenceEvent event;
+        std::uint32_t gap;
+    };
+    const Step steps[] = {
+        {65533, SequenceEvent::kFirst, 0},   {65534, SequenceEvent::kInOrder, 0},
+        {1, SequenceEvent::kGap, 2},         // 65535 and 0 missing, across the wrap
+        {0, SequenceEvent::kReordered, 0},   // one of them after all
+        {0, SequenceEvent::kDuplicate, 0},   {2, SequenceEvent::kInOrder, 0},
+        {1, SequenceEvent::kDuplicate, 0},
+    };
+    SequenceTracker tracker;
+    for (const Step& step : steps) {
+        std::uint32_t gap = 0;
+        EXPECT_EQ(tracker.Next(step.sequence, gap), step.event) << step.sequence;
+        EXPECT_EQ(gap, step.gap) << step.sequence;
+    }
+    EXPECT_EQ(tracker.Counts().lost, 1u);
+    EXPECT_EQ(tracker.Counts().duplicates, 2u);
+    EXPECT_EQ(tracker.Counts().reordered, 1u);
+}
+
+TEST(MediaClockTest, CadenceOf1001RatesIsExactAndOffsetsAreFound) {
+    // 59.94: picture k starts at k x 1501.5 ticks; both whole ticks around
+    // the exact start are on the cadence, one more is not.
+    const PictureCadence cadence(90000, 60000, 1001);
+    struct Case {
+        std::int64_t ticks;
+        std::int64_t picture;
+        bool on;
+    };
+    const std::int64_t far = std::int64_t{1797000000} * 60000 / 1001;  // picture near 2026 on TAI
+    const std::int64_t farTicks = far * 3003 / 2;  // far x 1501.5, whole
+    const Case cases[] = {{0, 0, true},       {1501, 1, true},  {1502, 1, true}, {1500, 1, false},
+                          {3003, 2, true},    {3010, 2, false}, {farTicks, far, true}, {farTicks + 3, far, false}};
+    for (const Case& c : cases) {
+        bool on = false;
+        const std::int64_t picture = cadence.PictureOf(c.ticks, on);
+        EXPECT_EQ(on, c.on) << c.ticks;
+        if (c.on) {
+            EXPECT_EQ(picture, c.picture) << c.ticks;
+        }
+    }
+    // A timestamp is unwrapped to the tick count nearest its arrival.
+    const std::int64_t arrivalNs = std::int64_t{1797000000} * 1000000000;
+    const std::int64_t ticks = UnwrapTimestamp(static_cast<std::uint32_t>(farTicks), arrivalNs, 90000);
+    EXPECT_LT(std::llabs(ticks - std::int64_t{1797000000} * 90000), std::int64_t{1} << 31);
+    EXPECT_EQ(ticks % (std::int64_t{1} << 32), farTicks % (std::int64_t{1} << 32));
+}
+
+// A 10-bit row of the wipe, Cb Y0 Cr Y1 packed in 5 bytes.
+std::vector<std::uint8_t> TenBitRow(std::uint32_t width, std::uint32_t edge) {
+    std::vector<std::uint8_t> row;
+    for (std::uint32_t x = 0; x < width; x += 2) {
+        const std::uint64_t y0 = x < edge ? 64 : 940;
+        const std::uint64_t y1 = x + 1 < edge ? 64 : 940;
+        const std::uint64_t bits = std::uint64_t{512} << 30 | y0 << 20 | std::uint64_t{512} << 10 | y1;
+        for (int shift = 32; shift >= 0; shift -= 8) row.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    return row;
+}
+
+TEST(Rfc4175Test, PutsSegmentsInTheirRowsAndTheWipeReaderFindsTheEdge) {
+    // Two segments in one packet: row 3 of the second field from pixel 0
+    // (continuation set), then row 4 of it from pixel 4.
+    const std::vector<std::uint8_t> row = TenBitRow(8, 3);
+    std::vector<std::uint8_t> payload{0x00, 0x07, 0x00, 10, 0x80, 0x03, 0x80, 0x00, 0x00, 10, 0x80, 0x04, 0x00, 0x04};
+    payload.insert(payload.end(), row.begin(), row.begin() + 10);
+    payload.insert(payload.end(), row.begin() + 10, row.end());
+    VideoPayload parsed;
+    ASSERT_TRUE(ParseVideoPayload(payload, parsed));
+    EXPECT_EQ(parsed.extendedSequence, 7);
+    ASSERT_EQ(parsed.segmentCount, 2u);
+    EXPECT_TRUE(parsed.segments[0].secondField);
+    EXPECT_EQ(parsed.segments[0].row, 3);
+    EXPECT_EQ(parsed.segments[1].row, 4);
+    EXPECT_EQ(parsed.segments[1].offsetPixels, 4);
+
+    // A 8 x 2 picture (a field of 8 x 4) filled row by row reads as the wipe.
+    PictureRows picture(8, 2, 10);
+    for (std::uint16_t r = 0; r < 2; ++r) {
+        RowSegment whole{static_cast<std::uint16_t>(row.size()), true, r, 0, row};
+        ASSERT_TRUE(picture.Add(whole));
+    }
+    EXPECT_TRUE(picture.Complete());
+    EXPECT_TRUE(picture.RowsEqual());
+    std::vector<std::uint8_t> unpacked;
+    std::int32_t format = 0;
+    picture.FirstRowForReader(unpacked, format);
+    const auto reading = signal_readers::ReadWipePicture(unpacked.data(), 8, 1, 32, format);
+    EXPECT_TRUE(reading.Ok());
+    EXPECT_EQ(reading.edge, 3);
+
+    // Segments outside the picture, or not whole pixel groups, are refused;
+    // headers that promise more than the payload holds do not parse.
+    EXPECT_FALSE(picture.Add(RowSegment{10, false, 2, 0, row}));
+    EXPECT_FALSE(picture.Add(RowSegment{10, false, 0, 8, row}));
+    EXPECT_FALSE(picture.Add(RowSegment{7, false, 0, 0, row}));
+    payload.resize(payload.size() - 1);
+    EXPECT_FALSE(ParseVideoPayload(payload, parsed));
+}
+
+TEST(SdpReaderTest, ReadsTheThreeEssencesAndSaysWhyOthersFail) {
+    StreamDescription d;
+    std::string why;
+    ASSERT_EQ(ReadSdp("v=0\r\nc=IN IP4 239.1.2.3/64\r\nm=video 5004 RTP/AVP 96\r\na=rtpmap:96 raw/90000\r\n"
+                      "a=fmtp:96 sampling=YCbCr-4:2:2; width=1920; height=1080; exactframerate=30000/1001; "
+                      "depth=10; interlace; TP=2110TPW; TROFF=500\r\n",
+                      d, why),
+              0)
+        << why;
+    EXPECT_EQ(d.essence, Essence::kVideo);
+    EXPECT_EQ(d.destination, 0xEF010203u);
+    EXPECT_EQ(d.port, 5004);
+    EXPECT_EQ(d.rateNumerator, 30000u);
+    EXPECT_EQ(d.rateDenominator, 1001u);
+    EXPECT_TRUE(d.interlaced);
+    EXPECT_EQ(d.declaredType, SenderType::kWide);
+    EXPECT_DOUBLE_EQ(d.troS, 0.0005);
+
+    ASSERT_EQ(ReadSdp("c=IN IP4 10.0.0.1\nm=audio 5006 RTP/AVP 97\na=rtpmap:97 L24/48000/8\n", d, why), 0) << why;
+    EXPECT_EQ(d.essence, Essence::kAudio);
+    EXPECT_EQ(d.channels, 8u);
+    ASSERT_EQ(ReadSdp("c=IN IP4 10.0.0.1\nm=video 5008 RTP/AVP 100\na=rtpmap:100 smpte291/90000\n", d, why), 0);
+    EXPECT_EQ(d.essence, Essence::kAncillary);
+
+    const char* bad[] = {
+        "hello",
+        "c=IN IP6 ::1\nm=video 1 RTP/AVP 96\na=rtpmap:96 raw/90000\n",
+        "c=IN IP4 1.2.3\nm=video 1 RTP/AVP 96\na=rtpmap:96 raw/90000\n",
+        "c=IN IP4 1.2.3.4\nm=video 99999 RTP/AVP 96\na=rtpmap:96 raw/90000\n",
+        "c=IN IP4 1.2.3.4\nm=video 1 RTP/AVP 96\na=rtpmap:96 raw/90000\n",  // no format
+        "c=IN IP4 1.2.3.4\nm=video 1 RTP/AVP 96\na=rtpmap:96 H264/90000\n",
+        "c=IN IP4 1.2.3.4\nm=video 1 RTP/AVP 96\n",
+    };
+    for (const char* text : bad) {
+        why.clear();
+        EXPECT_NE(ReadSdp(text, d, why), 0) << text;
+        EXPECT_FALSE(why.empty()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kestrum::analyze
