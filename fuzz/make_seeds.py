@@ -260,11 +260,62 @@ def anc_rtp_seeds():
     }
 
 
+def udp_frame(address, payload, link_type):
+    """An IPv4/UDP datagram to address:5004 in a frame of the link type."""
+    total = 28 + len(payload)
+    ip = struct.pack(">BBHHHBBH4s4s", 0x45, 0, total, 0, 0x4000, 32, 17, 0, bytes([192, 168, 1, 2]), bytes(address))
+    udp = struct.pack(">HHHH", 40000, 5004, 8 + len(payload), 0)
+    if link_type == 1:  # Ethernet, with a VLAN tag
+        return bytes(6) + bytes(6) + b"\x81\x00\x00\x0a\x08\x00" + ip + udp + payload
+    if link_type == 113:  # Linux cooked
+        return bytes(14) + b"\x08\x00" + ip + udp + payload
+    return ip + udp + payload  # raw IP
+
+
+def pcap_file(frames, link_type):
+    out = struct.pack("<IHHiIII", 0xA1B23C4D, 2, 4, 0, 0, 65535, link_type)
+    for i, frame in enumerate(frames):
+        out += struct.pack("<IIII", 1797000000 - 37, 1000 * i, len(frame), len(frame)) + frame
+    return out
+
+
+def rtp(pt, marker, sequence, timestamp, payload):
+    return struct.pack(">BBHII", 0x80, pt | (0x80 if marker else 0), sequence, timestamp, 0x4B455354) + payload
+
+
+def analyze_capture_seeds():
+    # Two pictures of the 64 x 16 8-bit wipe (one row a packet), a few 1 ms
+    # audio packets and the ancillary packets above, in three link layers.
+    frames = []
+    first_picture = 1797000000 * 50
+    for p in range(2):
+        timestamp = (first_picture + p) * 1800 % (1 << 32)
+        edge = p
+        row = b"".join(bytes([0x80, 0x10 if x < edge else 0xEB, 0x80, 0x10 if x + 1 < edge else 0xEB])
+                       for x in range(0, 64, 2))
+        for r in range(16):
+            payload = struct.pack(">HHHH", 0, len(row), r, 0) + row
+            frames.append(udp_frame([239, 1, 1, 1], rtp(96, r == 15, p * 16 + r, timestamp, payload), 1))
+    for k in range(4):
+        payload = bytes(48 * 2 * 3)
+        frames.append(udp_frame([239, 1, 1, 2], rtp(97, False, k, 1797000000 * 48000 % (1 << 32) + 48 * k, payload), 1))
+    for packet in anc_rtp_seeds().values():
+        frames.append(udp_frame([239, 1, 1, 3], packet, 1))
+    raw = [udp_frame([239, 1, 1, 1], frame[46:], 101) for frame in frames[:4]]
+    cooked = [udp_frame([239, 1, 1, 1], frame[46:], 113) for frame in frames[:4]]
+    return {
+        "ethernet_three_streams": pcap_file(frames, 1),
+        "raw_ip": pcap_file(raw, 101),
+        "linux_cooked": pcap_file(cooked, 113),
+    }
+
+
 def main():
     for target, seeds in (("output_records_fuzzer", output_records_seeds()),
                           ("anc_packet_fuzzer", anc_packet_seeds()),
                           ("anc_line_fuzzer", anc_line_seeds()),
-                          ("anc_rtp_fuzzer", anc_rtp_seeds())):
+                          ("anc_rtp_fuzzer", anc_rtp_seeds()),
+                          ("analyze_capture_fuzzer", analyze_capture_seeds())):
         folder = HERE / "corpus" / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in seeds.items():

@@ -25,6 +25,7 @@ const char* FaultName(FaultKind kind) {
     case FaultKind::kKeepAliveNumber: return "keep-alive-number";
     case FaultKind::kKeepAliveInvalid: return "keep-alive-invalid";
     case FaultKind::kBadPayload: return "bad-payload";
+    case FaultKind::kStreamMissing: return "stream-missing";
     }
     return "?";
 }

@@ -30,6 +30,7 @@ enum class FaultKind {
     kKeepAliveNumber,
     kKeepAliveInvalid,
     kBadPayload,
+    kStreamMissing,
 };
 
 // A short name for text and JSON ("lost-packet", "burst-above-cmax", ...).

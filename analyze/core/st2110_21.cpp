@@ -17,9 +17,15 @@ double TroDefaultShare(std::uint32_t totalLines, bool interlaced) {
     return 43.0 / 1125.0;
 }
 
+// A count from a double, held within what the counters take (capture times
+// may go backwards, and an SDP may name absurd rates).
+std::uint32_t Count(double value) {
+    constexpr double kMost = 1e9;
+    return static_cast<std::uint32_t>(std::clamp(value, 0.0, kMost));
+}
+
 std::uint32_t FloorAtLeast(std::uint32_t floorValue, double value) {
-    const double floored = std::floor(value + 1e-9);  // whole quotients stay whole
-    return std::max(floorValue, static_cast<std::uint32_t>(std::max(0.0, floored)));
+    return std::max(floorValue, Count(std::floor(value + 1e-9)));  // whole quotients stay whole
 }
 
 }  // namespace
@@ -69,7 +75,7 @@ ModelLimits LimitsFor(SenderType type, const PictureTiming& timing) {
 
 std::uint32_t NetworkBucket::Arrive(double arrivalS) {
     emptyAtS_ = std::max(emptyAtS_, arrivalS) + tDrainS_;
-    return static_cast<std::uint32_t>(std::ceil((emptyAtS_ - arrivalS) / tDrainS_ - 1e-9));
+    return Count(std::ceil((emptyAtS_ - arrivalS) / tDrainS_ - 1e-9));
 }
 
 void ReceiverBuffer::StartPicture(double firstReadS) {

@@ -2,6 +2,8 @@
 
 #include <pcap/pcap.h>
 
+#include <cstdio>
+
 namespace kestrum::analyze {
 namespace {
 
@@ -105,6 +107,26 @@ int PacketSource::OpenFile(const std::string& path, std::string& why) {
     handle_ = pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_NANO, error);
     if (handle_ == nullptr) {
         why = path + ": " + error;
+        return 1;
+    }
+    return CheckLinkType(why);
+}
+
+int PacketSource::OpenMemory(std::span<const std::uint8_t> bytes, std::string& why) {
+    if (bytes.empty()) {
+        why = "empty capture";
+        return 1;
+    }
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (file == nullptr) {
+        why = "cannot read the capture from memory";
+        return 1;
+    }
+    char error[PCAP_ERRBUF_SIZE] = {};
+    handle_ = pcap_fopen_offline_with_tstamp_precision(file, PCAP_TSTAMP_PRECISION_NANO, error);
+    if (handle_ == nullptr) {  // the file is not taken over then
+        std::fclose(file);
+        why = error;
         return 1;
     }
     return CheckLinkType(why);

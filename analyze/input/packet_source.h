@@ -31,6 +31,8 @@ public:
     // 0 on success; otherwise `why` says why the capture cannot be used.
     int OpenFile(const std::string& path, std::string& why);
     int OpenLive(const std::string& interfaceName, std::string& why);
+    // A capture file's bytes in memory, which must outlive the source.
+    int OpenMemory(std::span<const std::uint8_t> bytes, std::string& why);
     // The next packet; kOther for one that is not a whole IPv4 UDP datagram.
     ReadResult Next(Datagram& out, std::string& why);
     std::uint64_t Fragments() const { return fragments_; }

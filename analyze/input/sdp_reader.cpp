@@ -34,9 +34,12 @@ bool Ipv4(std::string_view text, std::uint32_t& out) {
 bool Rate(std::string_view text, std::uint32_t& numerator, std::uint32_t& denominator) {
     const std::size_t slash = text.find('/');
     denominator = 1;
-    if (slash == std::string_view::npos) return Number(text, numerator) && numerator > 0;
+    // Rates of real formats (60000/1001 at most) keep the cadence's exact
+    // arithmetic within 64 bits.
+    constexpr std::uint32_t kMost = 1000000;
+    if (slash == std::string_view::npos) return Number(text, numerator) && numerator > 0 && numerator <= kMost;
     return Number(text.substr(0, slash), numerator) && Number(text.substr(slash + 1), denominator) && numerator > 0 &&
-           denominator > 0;
+           denominator > 0 && numerator <= kMost && denominator <= kMost;
 }
 
 void ReadFormatParameter(std::string_view key, std::string_view value, StreamDescription& out, bool& bad) {
@@ -129,8 +132,9 @@ int ReadSdp(std::string_view text, StreamDescription& out, std::string& why) {
             mapEncoding = std::string(map.substr(0, slash));
             map.remove_prefix(slash + 1);
             const std::size_t slash2 = map.find('/');
-            if (!Number(map.substr(0, slash2), out.clockRate) || out.clockRate == 0) {
-                why = "the rtpmap's clock rate does not parse";
+            constexpr std::uint32_t kMostClockRate = 1000000;  // 90 kHz video, 48 or 96 kHz audio
+            if (!Number(map.substr(0, slash2), out.clockRate) || out.clockRate == 0 || out.clockRate > kMostClockRate) {
+                why = "the rtpmap's clock rate does not parse or is above 1 MHz";
                 return 1;
             }
             out.channels = 1;
@@ -164,7 +168,7 @@ int ReadSdp(std::string_view text, StreamDescription& out, std::string& why) {
     if (mapEncoding == "raw") {
         out.essence = Essence::kVideo;
         if (out.width == 0 || out.height == 0 || out.rateNumerator == 0 || (out.depth != 8 && out.depth != 10) ||
-            out.width % 2 != 0 || out.width > 16384 || out.height > 8640) {
+            out.width % 2 != 0 || out.width > 7680 || out.height > 4320) {
             why = "the video format (width, height, depth, exactframerate) is missing or not 4:2:2 at 8 or 10 bits";
             return 1;
         }

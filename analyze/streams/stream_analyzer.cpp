@@ -54,7 +54,10 @@ void StreamAnalyzer::Packet(std::span<const std::uint8_t> udpPayload, std::int64
     OnPacket(packet, arrivalTaiNs, rtpTaiNs);
 }
 
-void StreamAnalyzer::Finish(std::int64_t) { result_.sequence = sequence_.Counts(); }
+void StreamAnalyzer::Finish(std::int64_t endTaiNs) {
+    result_.sequence = sequence_.Counts();
+    if (result_.packets == 0) result_.AddFault(FaultKind::kStreamMissing, endTaiNs, "no packet of this stream arrived");
+}
 
 void StreamAnalyzer::Latency(std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
     const double ms = (arrivalTaiNs - rtpTaiNs) / 1e6;

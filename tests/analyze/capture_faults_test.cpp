@@ -45,6 +45,19 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
     }
 }
 
+TEST_F(CaptureFaultsTest, DescribedStreamWithNoPacketIsAFault) {
+    CaptureShape shape;
+    shape.pictures = 20;
+    shape.keepAlives = false;
+    shape.audio = false;
+    CaptureFiles files = MakeCapture(shape, Folder(), "no-audio");
+    shape.audio = true;
+    files.sdp = MakeCapture(shape, Folder(), "with-audio").sdp;  // the audio SDP too
+    std::string out;
+    EXPECT_EQ(Analyze(files, out), 1) << out;
+    EXPECT_NE(out.find("stream-missing: no packet of this stream arrived"), std::string::npos) << out;
+}
+
 TEST_F(CaptureFaultsTest, TenBitAnd1001RateCaptureIsClean) {
     CaptureShape shape;
     shape.depth = 10;

@@ -31,6 +31,8 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     Put16(out, value & 0xFFFF);
 }
 
+}  // namespace
+
 std::vector<std::uint8_t> RtpHeader(std::uint8_t pt, bool marker, std::uint16_t sequence, std::uint32_t timestamp) {
     std::vector<std::uint8_t> out{0x80, static_cast<std::uint8_t>(pt | (marker ? 0x80 : 0))};
     Put16(out, sequence);
@@ -39,8 +41,6 @@ std::vector<std::uint8_t> RtpHeader(std::uint8_t pt, bool marker, std::uint16_t 
     return out;
 }
 
-// Row of the wipe at `edge`: black before it, white from it (8-bit Cb Y Cr Y,
-// or 10-bit pixel groups).
 std::vector<std::uint8_t> WipeRow(std::uint32_t width, std::uint32_t depth, std::uint32_t edge) {
     std::vector<std::uint8_t> row;
     for (std::uint32_t x = 0; x < width; x += 2) {
@@ -55,6 +55,8 @@ std::vector<std::uint8_t> WipeRow(std::uint32_t width, std::uint32_t depth, std:
     }
     return row;
 }
+
+namespace {
 
 std::string AddressText(std::uint32_t a) {
     char text[32];

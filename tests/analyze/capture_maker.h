@@ -48,6 +48,11 @@ struct TimedFrame {
     std::vector<std::uint8_t> bytes;
 };
 void WritePcap(const std::string& path, const std::vector<TimedFrame>& frames, std::uint32_t linkType = 1);
+// The fixed RTP header.
+std::vector<std::uint8_t> RtpHeader(std::uint8_t pt, bool marker, std::uint16_t sequence, std::uint32_t timestamp);
+// Row of the wipe at `edge`: black before it, white from it (8-bit Cb Y Cr Y,
+// or 10-bit pixel groups).
+std::vector<std::uint8_t> WipeRow(std::uint32_t width, std::uint32_t depth, std::uint32_t edge);
 // An Ethernet/IPv4/UDP frame around a payload.
 std::vector<std::uint8_t> UdpFrame(std::uint32_t destination, std::uint16_t port, const std::vector<std::uint8_t>& payload);
 
