@@ -8,7 +8,7 @@
 namespace kestrum::analyze {
 
 AudioAnalyzer::AudioAnalyzer(const StreamDescription& description, const AnalysisContext& context)
-    : StreamAnalyzer(description, context), table_(static_cast<std::int32_t>(description.clockRate)) {}
+    : StreamAnalyzer(description, context), tone_(static_cast<std::int32_t>(description.clockRate)) {}
 
 void AudioAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
     const std::uint32_t channels = result_.description.channels;
@@ -41,43 +41,10 @@ void AudioAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs,
         std::memcpy(samples16_.data() + 2 * i, &value, 2);
     }
     const std::int64_t position = UnwrapTimestamp(packet.timestamp, arrivalTaiNs, result_.description.clockRate);
-    JudgeTone(position, frames, arrivalTaiNs);
-}
-
-void AudioAnalyzer::JudgeTone(std::int64_t position, std::uint32_t sampleFrames, std::int64_t arrivalTaiNs) {
-    signal_readers::ToneReading slice;
-    signal_readers::ReadToneSlice(table_, samples16_.data(), sampleFrames,
-                                  static_cast<std::int32_t>(result_.description.channels), slice);
-    if (!slice.checked) return;
-    if (!slice.channelsEqual && !channelsReported_) {
-        channelsReported_ = true;
-        result_.AddFault(FaultKind::kChannelsDiffer, arrivalTaiNs, "the channels do not carry the same tone");
-    }
-    if (slice.startPhase < 0 || !slice.isTone) {
-        if (haveTone_) result_.AddFault(FaultKind::kToneBreak, arrivalTaiNs, "the samples are not the tone");
-        haveTone_ = false;
-        return;
-    }
-    const std::int32_t period = table_.Period();
-    if (haveTone_) {
-        // Where the tone should be at this packet's first sample, by its timestamp.
-        const std::int64_t expected = ((expectedPhase_ + (position - nextPhaseAt_)) % period + period) % period;
-        if (expected != slice.startPhase) {
-            std::int64_t moved = ((slice.startPhase - expected) % period + period) % period;
-            if (moved > period / 2) moved -= period;
-            const std::int64_t size = moved > 0 ? moved : -moved;
-            if (size <= 4)
-                result_.AddFault(FaultKind::kAudioGap, arrivalTaiNs,
-                                 std::to_string(size) + " sample frame(s) " + (moved > 0 ? "missing" : "doubled") +
-                                     " in the tone");
-            else
-                result_.AddFault(FaultKind::kToneBreak, arrivalTaiNs,
-                                 "the tone jumps " + std::to_string(moved) + " samples");
-        }
-    }
-    haveTone_ = true;
-    expectedPhase_ = slice.nextPhase;
-    nextPhaseAt_ = position + sampleFrames;
+    SignalEvent events[2];
+    tone_.Next(position, samples16_.data(), frames, static_cast<std::int32_t>(channels), events[0], events[1]);
+    for (SignalEvent& event : events)
+        if (event.fault) result_.AddFault(event.kind, arrivalTaiNs, std::move(event.detail));
 }
 
 }  // namespace kestrum::analyze

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analyze/streams/stream_analyzer.h"
-#include "outputs/common/signal_readers/tone_reading.h"
+#include "analyze/core/signal_follow.h"
 
 namespace kestrum::analyze {
 
@@ -16,15 +16,10 @@ public:
 
 private:
     void OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) override;
-    void JudgeTone(std::int64_t position, std::uint32_t sampleFrames, std::int64_t arrivalTaiNs);
 
-    signal_readers::ToneTable table_;
+    ToneFollower tone_;
     bool haveNext_ = false;
     std::uint32_t nextTimestamp_ = 0;
-    bool haveTone_ = false;
-    std::int64_t nextPhaseAt_ = 0;   // sample index the expected phase belongs to
-    std::int32_t expectedPhase_ = 0;
-    bool channelsReported_ = false;
     std::vector<std::uint8_t> samples16_;  // the top 16 bits of each sample, host order
 };
 

@@ -22,7 +22,7 @@ VideoAnalyzer::VideoAnalyzer(const StreamDescription& description, const Analysi
       cadence_(description.clockRate, description.rateNumerator * (description.interlaced ? 2 : 1),
                description.rateDenominator),
       rows_(description.width, PictureRowsOf(description), description.depth),
-      wipe_(WipeModulusOf(description), 1),
+      wipe_(WipeModulusOf(description)),
       primary_(static_cast<int>(description.typeDeclared ? description.declaredType : SenderType::kNarrow)) {}
 
 void VideoAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
@@ -168,7 +168,6 @@ void VideoAnalyzer::EndPicture(bool markerSeen, std::int64_t arrivalTaiNs) {
                          std::to_string(rows_.BytesFilled()) + " bytes of the picture arrived" +
                              (markerSeen ? "" : ", and no marker"));
         wipe_.Forget();
-        haveEdge_ = false;
         return;
     }
     ReadWipe(arrivalTaiNs);
@@ -183,27 +182,10 @@ void VideoAnalyzer::ReadWipe(std::int64_t arrivalTaiNs) {
         result_.AddFault(FaultKind::kWrongLevels, arrivalTaiNs,
                          reading.Ok() ? "rows of the picture differ" : "the picture is not the wipe's black and white");
         wipe_.Forget();
-        haveEdge_ = false;
         return;
     }
-    if (pictureIndex_ >= 0 && !wipe_.Next(static_cast<std::uint64_t>(pictureIndex_), reading.edge) && haveEdge_) {
-        const std::int64_t modulus = WipeModulusOf(result_.description);
-        const std::int64_t moved = ((reading.edge - lastEdge_) % modulus + modulus) % modulus;
-        const std::int64_t expected = ((pictureIndex_ - lastEdgePicture_) % modulus + modulus) % modulus;
-        const std::string where = "edge at " + std::to_string(reading.edge) + ", " + std::to_string(moved) +
-                                  " on from the last picture, expected " + std::to_string(expected);
-        if (moved == 0)
-            result_.AddFault(FaultKind::kPictureRepeated, arrivalTaiNs, where);
-        else if (moved > expected && moved < modulus / 2)
-            result_.AddFault(FaultKind::kPictureSkipped, arrivalTaiNs, where);
-        else
-            result_.AddFault(FaultKind::kPictureOutOfOrder, arrivalTaiNs, where);
-    }
-    if (pictureIndex_ >= 0) {
-        haveEdge_ = true;
-        lastEdge_ = reading.edge;
-        lastEdgePicture_ = pictureIndex_;
-    }
+    SignalEvent event = wipe_.Next(pictureIndex_, reading.edge);
+    if (event.fault) result_.AddFault(event.kind, arrivalTaiNs, std::move(event.detail));
 }
 
 void VideoAnalyzer::Finish(std::int64_t endTaiNs) {

@@ -9,7 +9,7 @@
 #include "analyze/core/rfc4175.h"
 #include "analyze/core/st2110_21.h"
 #include "analyze/streams/stream_analyzer.h"
-#include "outputs/common/signal_readers/wipe_sequence.h"
+#include "analyze/core/signal_follow.h"
 
 namespace kestrum::analyze {
 
@@ -28,7 +28,7 @@ private:
 
     PictureCadence cadence_;
     PictureRows rows_;
-    signal_readers::WipeSequence wipe_;
+    WipeFollower wipe_;
     int primary_;  // the type whose faults are reported and levels plotted
 
     bool inPicture_ = false;
@@ -50,9 +50,6 @@ private:
     std::vector<NetworkBucket> buckets_;
     std::vector<ReceiverBuffer> receivers_;
 
-    bool haveEdge_ = false;
-    std::int32_t lastEdge_ = 0;
-    std::int64_t lastEdgePicture_ = 0;
     std::vector<std::uint8_t> firstRow_;
 };
 

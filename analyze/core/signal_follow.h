@@ -1,0 +1,55 @@
+// Follows the test signal from picture to picture and from sample to sample
+// with the shared readers, and names what broke: the wipe edge's jumps, and
+// the tone's breaks, lost or doubled samples. Used by the network streams
+// and by the virtual output's capture files alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analyze/core/findings.h"
+#include "outputs/common/signal_readers/tone_reading.h"
+#include "outputs/common/signal_readers/wipe_sequence.h"
+
+namespace kestrum::analyze {
+
+struct SignalEvent {
+    bool fault = false;
+    FaultKind kind = FaultKind::kToneBreak;
+    std::string detail;
+};
+
+class WipeFollower {
+public:
+    explicit WipeFollower(std::int64_t modulus) : modulus_(modulus), sequence_(modulus, 1) {}
+    // The edge read off picture `picture` (its index on any count that
+    // grows by one a picture).
+    SignalEvent Next(std::int64_t picture, std::int32_t edge);
+    void Forget();
+
+private:
+    std::int64_t modulus_;
+    signal_readers::WipeSequence sequence_;
+    bool have_ = false;
+    std::int32_t lastEdge_ = 0;
+    std::int64_t lastPicture_ = 0;
+};
+
+class ToneFollower {
+public:
+    explicit ToneFollower(std::int32_t sampleRate) : table_(sampleRate) {}
+    // Sample frames `frames` of `channels` 16-bit host-order samples, the
+    // first of them sample `position` (a count that grows by one a sample
+    // frame). Up to two events: the channels, then the tone.
+    void Next(std::int64_t position, const std::uint8_t* samples, std::uint32_t frames, std::int32_t channels,
+              SignalEvent& channelEvent, SignalEvent& toneEvent);
+
+private:
+    signal_readers::ToneTable table_;
+    bool haveTone_ = false;
+    bool channelsReported_ = false;
+    std::int64_t nextPhaseAt_ = 0;
+    std::int32_t expectedPhase_ = 0;
+};
+
+}  // namespace kestrum::analyze
