@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analyze/input/capture_files.h"
 #include "analyze/input/packet_source.h"
 #include "analyze/input/sdp_reader.h"
 #include "analyze/report/text_report.h"
@@ -59,6 +60,8 @@ int ParseArguments(const std::vector<std::string>& arguments, RunOptions& option
             options.json = true;
         } else if (a == "--report" && hasValue) {
             options.htmlPath = arguments[++i];
+        } else if (a == "--capture-files" && hasValue) {
+            options.captureFiles = arguments[++i];
         } else if (a == "--live" && hasValue) {
             options.live = true;
             options.capture = arguments[++i];
@@ -77,9 +80,16 @@ int ParseArguments(const std::vector<std::string>& arguments, RunOptions& option
         } else {
             why = "unknown argument " + a +
                   " (usage: kestrum-analyze [--json] [--report FILE.html] [--tai-offset S] "
-                  "(CAPTURE.pcap | --live INTERFACE [--seconds S]) STREAM.sdp...)";
+                  "(CAPTURE.pcap | --live INTERFACE [--seconds S]) STREAM.sdp... | --capture-files BASE)";
             return kUnusable;
         }
+    }
+    if (!options.captureFiles.empty()) {
+        if (!options.capture.empty() || !options.sdpFiles.empty() || options.live) {
+            why = "--capture-files takes no capture, interface or SDP file besides";
+            return kUnusable;
+        }
+        return 0;
     }
     if (options.capture.empty()) {
         why = "no capture file or --live interface given";
@@ -92,7 +102,30 @@ int ParseArguments(const std::vector<std::string>& arguments, RunOptions& option
     return 0;
 }
 
+namespace {
+
+// The virtual output's capture files: no packets, only the signal.
+int RunCaptureFiles(const RunOptions& options, std::string& out) {
+    std::vector<StreamResult> results;
+    std::string why;
+    if (AnalyzeCaptureFiles(options.captureFiles, results, why) != 0) {
+        out = "kestrum-analyze: unusable input: " + why + "\n";
+        return kUnusable;
+    }
+    Session session({}, 0);
+    for (StreamResult& result : results) session.AddResult(std::move(result));
+    out = options.json ? JsonReport(session, options.captureFiles) : TextReport(session, options.captureFiles);
+    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, options.captureFiles))) {
+        out = "kestrum-analyze: the report " + options.htmlPath + " cannot be written\n";
+        return kUnusable;
+    }
+    return session.FaultCount() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& stop, std::FILE* progress) {
+    if (!options.captureFiles.empty()) return RunCaptureFiles(options, out);
     std::vector<StreamDescription> streams;
     for (const std::string& path : options.sdpFiles) {
         StreamDescription description;

@@ -13,6 +13,7 @@ namespace kestrum::analyze {
 
 struct RunOptions {
     std::string capture;             // file, or the interface when live
+    std::string captureFiles;        // the virtual output's capture files: their path without extension
     bool live = false;
     std::vector<std::string> sdpFiles;
     bool json = false;

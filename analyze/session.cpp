@@ -42,12 +42,13 @@ void Session::Finish() {
 std::vector<const StreamResult*> Session::Results() const {
     std::vector<const StreamResult*> results;
     for (const auto& analyzer : analyzers_) results.push_back(&analyzer->Result());
+    for (const StreamResult& result : extraResults_) results.push_back(&result);
     return results;
 }
 
 std::uint64_t Session::FaultCount() const {
     std::uint64_t count = 0;
-    for (const auto& analyzer : analyzers_) count += analyzer->Result().faults.size() + analyzer->Result().faultsLeftOut;
+    for (const StreamResult* result : Results()) count += result->faults.size() + result->faultsLeftOut;
     return count;
 }
 

@@ -26,6 +26,8 @@ public:
     Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs);
     void Datagram(const analyze::Datagram& datagram);
     void Finish();
+    // A result made elsewhere (the virtual output's capture files).
+    void AddResult(StreamResult result) { extraResults_.push_back(std::move(result)); }
     std::vector<const StreamResult*> Results() const;
     SessionTotals& Totals() { return totals_; }
     const SessionTotals& Totals() const { return totals_; }
@@ -40,6 +42,7 @@ private:
     std::int64_t firstTaiNs_ = 0;
     std::int64_t lastTaiNs_ = 0;
     SessionTotals totals_;
+    std::vector<StreamResult> extraResults_;
 };
 
 }  // namespace kestrum::analyze
