@@ -61,8 +61,11 @@ std::string TextReport(const Session& session, const std::string& source) {
     text += "\n";
     for (const StreamResult* r : session.Results()) {
         const StreamDescription& d = r->description;
-        text += "\n" + d.name + ": " + EssenceText(d) + " to " + Address(d) + "\n";
-        text += "  network: " + std::to_string(r->packets) + " packets, " + std::to_string(r->sequence.lost) +
+        // The virtual output's capture files have no address and no network.
+        const bool network = d.port != 0;
+        text += "\n" + d.name + ": " + EssenceText(d) + (network ? " to " + Address(d) : std::string()) + "\n";
+        if (network)
+            text += "  network: " + std::to_string(r->packets) + " packets, " + std::to_string(r->sequence.lost) +
                 " lost, " + std::to_string(r->sequence.duplicates) + " duplicate, " +
                 std::to_string(r->sequence.reordered) + " reordered, " + std::to_string(r->oversized) +
                 " above " + std::to_string(d.maxUdpBytes) + " bytes\n";

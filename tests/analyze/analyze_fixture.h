@@ -1,31 +1,22 @@
-// A folder of its own for each test's capture files, removed afterwards, and
+// A fresh folder for each test's capture files, removed afterwards, and
 // the analyser run on them as the program runs.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analyze/analyze_run.h"
 #include "capture_maker.h"
+#include "support/temp_directory.h"
 
 namespace kestrum::analyze_test {
 
 class AnalyzeFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  (std::string("kestrum-analyze-") + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string Folder() const { return folder_.string(); }
+    const std::string& Folder() const { return folder_.Path(); }
 
     int AnalyzeArguments(const std::vector<std::string>& arguments, std::string& out) {
         analyze::RunOptions options;
@@ -42,7 +33,7 @@ protected:
     }
 
 private:
-    std::filesystem::path folder_;
+    TempDirectory folder_;
 };
 
 }  // namespace kestrum::analyze_test
