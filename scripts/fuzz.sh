@@ -13,7 +13,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-targets=(output_records_fuzzer anc_packet_fuzzer anc_line_fuzzer anc_rtp_fuzzer)
+targets=(output_records_fuzzer anc_packet_fuzzer anc_line_fuzzer anc_rtp_fuzzer analyze_capture_fuzzer)
 build_dir=build/fuzz
 
 if ! grep -q KESTRUM_BUILD_FUZZERS CMakeLists.txt; then

@@ -18,18 +18,26 @@
 #include <vector>
 
 #include "outputs/virtual/capture/capture_session.h"
-#include "outputs/virtual/checks/tone_reading.h"
-#include "outputs/virtual/checks/tone_sequence.h"
-#include "outputs/virtual/checks/wipe_sequence.h"
 #include "outputs/virtual/clock/real_clock.h"
 #include "outputs/virtual/clock/tick_target.h"
 #include "outputs/virtual/device/record_log.h"
 #include "outputs/common/queue/frame_queue.h"
+#include "outputs/common/signal_readers/tone_reading.h"
+#include "outputs/common/signal_readers/tone_sequence.h"
+#include "outputs/common/signal_readers/wipe_sequence.h"
 #include "outputs/virtual/queue/queued_frame.h"
 #include "outputs/virtual/virtual_device.h"
 #include "platform/kernel/event.h"
 
 namespace kestrum::virtual_output {
+
+// The signal readers this output judges what it plays by.
+using signal_readers::ReadToneSlice;
+using signal_readers::ToneReading;
+using signal_readers::ToneSequence;
+using signal_readers::ToneTable;
+using signal_readers::ToneVerdict;
+using signal_readers::WipeSequence;
 
 // What an output takes from the settings when it is opened.
 struct CoreSettings {
