@@ -16,6 +16,8 @@ packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plu
 packages+=(libpcap-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
+    # The .deb's checks: Debian's own package checker and the AppStream validator.
+    packages+=(lintian appstream)
     # Loopback receivers, senders, a private X display and sound server for
     # the GStreamer output's end-to-end tests.
     packages+=(gstreamer1.0-tools xvfb pulseaudio pulseaudio-utils)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix (and, with "deb", packs the .deb)
 # and checks what a desktop user gets: the program on the PATH finds its
-# libraries and its output library's registration, the menu entry is valid,
-# and the icon is there.
+# libraries and its output library's registration, the menu entry and the
+# AppStream description are valid, the icon and the manual page are there.
+# The .deb must also satisfy lintian (no error, no warning), carry no
+# maintainer script, and name the package's version in its changelog.
 #   install_test.sh <build dir> install|deb
 set -euo pipefail
 build="$1"
@@ -47,6 +49,18 @@ check_tree() {
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$desktop" || fail "the menu entry is not valid"
     fi
+    local metainfo=("$root"/share/metainfo/*.metainfo.xml)
+    [[ -f "${metainfo[0]}" ]] || fail "no AppStream description"
+    if command -v appstreamcli >/dev/null; then
+        appstreamcli validate --no-net "${metainfo[0]}" >"$scratch/appstream" 2>&1 ||
+            fail "the AppStream description is not valid: $(cat "$scratch/appstream")"
+    fi
+    local page="$root/share/man/man1/kestrum.1.gz"
+    gzip -t "$page" 2>/dev/null || fail "no compressed manual page $page"
+    zcat "$page" | grep -q '^\.TH KESTRUM 1 ' || fail "$page is not the manual page of kestrum(1)"
+    local doc="$root/share/doc/kestrum"
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+        fail "no machine-readable copyright file in $doc"
     local size
     for size in 16 32 48 256; do
         local icon="$root/share/icons/hicolor/${size}x${size}/apps/kestrum.png"
@@ -67,6 +81,22 @@ deb)
     [[ "$depends" == *libqt6widgets6* ]] || fail "the package does not depend on Qt Widgets: $depends"
     dpkg-deb -x "${deb[0]}" "$scratch/root"
     check_tree "$scratch/root/usr"
+    # The newest changelog entry and AppStream release are this version.
+    version="$(dpkg-deb -f "${deb[0]}" Version)"
+    zcat "$scratch/root/usr/share/doc/kestrum/changelog.gz" | head -n 1 | grep -qF "kestrum ($version)" ||
+        fail "the changelog's newest entry is not $version (packaging/linux/changelog)"
+    grep -qF "<release version=\"$version\"" "$scratch/root/usr/share/metainfo/"*.metainfo.xml ||
+        fail "the AppStream description has no release $version"
+    # The private libraries in lib/kestrum need no ldconfig, and nothing else
+    # asks for a maintainer script.
+    control="$(dpkg-deb --ctrl-tarfile "${deb[0]}" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')"
+    [[ "$control" == "control md5sums " ]] || fail "the control archive holds more than control and md5sums: $control"
+    command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh --test)"
+    # lintian refuses nothing as root, but says so; its own tags are what count.
+    lintian --fail-on error,warning --tag-display-limit 0 "${deb[0]}" >"$scratch/lintian" 2>&1 ||
+        fail "lintian reports errors or warnings on the .deb:
+$(cat "$scratch/lintian")"
+    [[ -s "$scratch/lintian" ]] && cat "$scratch/lintian"
     ;;
 *)
     fail "usage: install_test.sh <build dir> install|deb"
