@@ -29,6 +29,8 @@ if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     # dialog suites and the end-to-end test need an X display for wine's windows,
     # and wine's own fonts (its dialog faces), which it only recommends.
     packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 fonts-wine xvfb)
+    # The MSI: wixl builds it from the WiX source, msitools reads it back.
+    packages+=(wixl msitools)
 fi
 if [[ "${1:-}" == "--screenshot" ]]; then
     # Finding the window and saving the screen as PNG.

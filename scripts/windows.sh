@@ -4,6 +4,9 @@
 # build tree's own (build/mingw/wineprefix). One wineserver is kept for the
 # whole run, so each later program starts in a fraction of a second; it is
 # stopped at the end. All of it runs under a private X server (xvfb-run).
+# Then the Windows Installer package: built, and installed, run end to end,
+# upgraded and removed under wine in a fresh prefix of its own
+# (tests/packaging/windows_msi_test.sh, in build/mingw/msi_test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --windows
@@ -16,6 +19,7 @@ fi
 
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
+cmake --build --preset mingw --target msi
 
 export WINEPREFIX="$PWD/build/mingw/wineprefix"
 export WINEDEBUG=-all
@@ -39,3 +43,7 @@ wine wineboot </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 ctest --preset mingw
+
+# The suites' server is done; the package gets a prefix and server of its own.
+wineserver -k 2>/dev/null || true
+tests/packaging/windows_msi_test.sh build/mingw build/mingw/bin/kestrum_e2e_driver.exe
