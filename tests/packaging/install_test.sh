@@ -55,9 +55,12 @@ check_tree() {
         appstreamcli validate --no-net "${metainfo[0]}" >"$scratch/appstream" 2>&1 ||
             fail "the AppStream description is not valid: $(cat "$scratch/appstream")"
     fi
-    local page="$root/share/man/man1/kestrum.1.gz"
-    gzip -t "$page" 2>/dev/null || fail "no compressed manual page $page"
-    zcat "$page" | grep -q '^\.TH KESTRUM 1 ' || fail "$page is not the manual page of kestrum(1)"
+    local program
+    for program in kestrum kestrum-analyze; do
+        local page="$root/share/man/man1/$program.1.gz"
+        gzip -t "$page" 2>/dev/null || fail "no compressed manual page $page"
+        zcat "$page" | grep -q "^\.TH ${program^^} 1 " || fail "$page is not the manual page of $program(1)"
+    done
     local doc="$root/share/doc/kestrum"
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
         fail "no machine-readable copyright file in $doc"
