@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "outputs/common/rtp/anc_rtp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "analyze/core/media_clock.h"
 #include "outputs/common/signal_readers/anc_decoder.h"
-#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "outputs/common/rtp/anc_rtp.h"
 
 namespace kestrum::analyze {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "outputs/common/rtp/anc_rtp.h"
 #include "signal/anc_packet.h"
 #include "signal/scte104.h"
 

@@ -19,8 +19,8 @@
 #include "gstreamer/support/ffmpeg_framemd5.h"
 #include "gstreamer/support/headless_session.h"
 #include "gstreamer/support/rtp_receivers.h"
-#include "outputs/gstreamer/rtp/anc_rtp.h"
-#include "outputs/gstreamer/rtp/sdp.h"
+#include "outputs/common/rtp/anc_rtp.h"
+#include "outputs/common/rtp/sdp.h"
 
 namespace kestrum::test_gst {
 namespace {

@@ -1,4 +1,4 @@
-#include "outputs/gstreamer/rtp/sdp.h"
+#include "outputs/common/rtp/sdp.h"
 
 #include <gtest/gtest.h>
 

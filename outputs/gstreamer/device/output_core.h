@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "outputs/gstreamer/config/sink_plan.h"
-#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "outputs/common/rtp/anc_rtp.h"
 #include "outputs/gstreamer/engine/gst_ptr.h"
 #include "outputs/gstreamer/engine/pipeline.h"
 #include "outputs/gstreamer/gst_device.h"

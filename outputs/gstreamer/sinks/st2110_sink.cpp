@@ -14,7 +14,7 @@
 #include "outputs/gstreamer/config/file_target.h"
 #include "outputs/gstreamer/config/item_values.h"
 #include "outputs/gstreamer/engine/pipeline.h"
-#include "outputs/gstreamer/rtp/sdp.h"
+#include "outputs/common/rtp/sdp.h"
 #include "outputs/gstreamer/sinks/sink_kinds.h"
 
 namespace kestrum::gst_output {

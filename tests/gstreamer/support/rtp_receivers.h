@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "outputs/common/rtp/anc_rtp.h"
 
 typedef struct _GstElement GstElement;
 

@@ -1,4 +1,4 @@
-#include "outputs/gstreamer/rtp/anc_rtp.h"
+#include "outputs/common/rtp/anc_rtp.h"
 
 #include <utility>
 
