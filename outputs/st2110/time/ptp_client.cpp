@@ -1,0 +1,133 @@
+#include "outputs/st2110/time/ptp_client.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace kestrum::st2110 {
+namespace {
+
+class UnixSocket {
+public:
+    UnixSocket() : fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    ~UnixSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    UnixSocket(const UnixSocket&) = delete;
+    UnixSocket& operator=(const UnixSocket&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::atomic<unsigned> gClientCounter{0};
+
+}  // namespace
+
+int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, PtpStatus& status,
+             std::string& error) {
+    UnixSocket sock;
+    if (sock.fd() < 0) {
+        error = std::string("cannot make a socket for ptp4l: ") + std::strerror(errno);
+        return -1;
+    }
+    // ptp4l answers to the sender's address: bind an abstract one of our own.
+    sockaddr_un local{};
+    local.sun_family = AF_UNIX;
+    const std::string name = "kestrum-pmc-" + std::to_string(::getpid()) + "-" + std::to_string(gClientCounter++);
+    std::memcpy(local.sun_path + 1, name.data(), name.size());
+    const auto localLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::bind(sock.fd(), reinterpret_cast<const sockaddr*>(&local), localLength) != 0) {
+        error = std::string("cannot bind a socket for ptp4l: ") + std::strerror(errno);
+        return -1;
+    }
+    sockaddr_un remote{};
+    remote.sun_family = AF_UNIX;
+    if (socketPath.empty() || socketPath.size() >= sizeof remote.sun_path) {
+        error = "PTP management socket path is empty or too long";
+        return -1;
+    }
+    std::memcpy(remote.sun_path, socketPath.data(), socketPath.size());
+
+    const PtpManagementId ids[] = {PtpManagementId::TimeStatusNp, PtpManagementId::ParentDataSet,
+                                   PtpManagementId::DefaultDataSet, PtpManagementId::TimePropertiesDataSet};
+    ClockIdentity self{};
+    self[6] = static_cast<std::uint8_t>(::getpid() >> 8);
+    self[7] = static_cast<std::uint8_t>(::getpid());
+    const std::uint16_t firstSequence = static_cast<std::uint16_t>(::getpid() * 16);
+    for (std::uint16_t i = 0; i < 4; ++i) {
+        const auto request = BuildPtpGet(ids[i], domain, static_cast<std::uint16_t>(firstSequence + i), self);
+        if (::sendto(sock.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&remote),
+                     sizeof remote) < 0) {
+            error = "no ptp4l on " + socketPath + ": " + std::strerror(errno);
+            return -1;
+        }
+    }
+
+    bool got[4] = {};
+    int remaining = 4;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::uint8_t buffer[1024];
+    while (remaining > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd pfd{sock.fd(), POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+        const ssize_t n = ::recv(sock.fd(), buffer, sizeof buffer, 0);
+        if (n <= 0) continue;
+        PtpResponse response;
+        if (!ParsePtpResponse({buffer, static_cast<std::size_t>(n)}, response)) continue;
+        const int slot = static_cast<std::uint16_t>(response.sequenceId - firstSequence);
+        if (slot < 0 || slot >= 4 || got[slot] || response.id != ids[slot]) continue;
+        bool ok = false;
+        switch (response.id) {
+        case PtpManagementId::TimeStatusNp: {
+            TimeStatus ts;
+            ok = ParseTimeStatus(response.data, ts);
+            status.gmPresent = ts.gmPresent;
+            status.masterOffsetNs = ts.masterOffsetNs;
+            break;
+        }
+        case PtpManagementId::ParentDataSet: {
+            ParentDataSet pds;
+            ok = ParseParentDataSet(response.data, pds);
+            status.grandmaster = pds.grandmasterIdentity;
+            break;
+        }
+        case PtpManagementId::DefaultDataSet: {
+            DefaultDataSet dds;
+            ok = ParseDefaultDataSet(response.data, dds);
+            status.localClock = dds.clockIdentity;
+            status.domain = dds.domain;
+            break;
+        }
+        case PtpManagementId::TimePropertiesDataSet: {
+            TimeProperties tp;
+            ok = ParseTimeProperties(response.data, tp);
+            status.currentUtcOffset = tp.currentUtcOffset;
+            status.utcOffsetValid = tp.utcOffsetValid;
+            break;
+        }
+        }
+        if (!ok) {
+            error = "malformed answer from ptp4l on " + socketPath;
+            return -1;
+        }
+        got[slot] = true;
+        --remaining;
+    }
+    if (remaining > 0) {
+        error = "ptp4l on " + socketPath + " did not answer within " + std::to_string(timeoutMs) + " ms";
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace kestrum::st2110

@@ -1,0 +1,31 @@
+// Asks the local ptp4l, over its management socket, which grandmaster the
+// machine follows: identity, domain, whether one is present, and the UTC
+// offset of the PTP timescale. A one-shot query, bounded in time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "outputs/st2110/time/ptp_management.h"
+
+namespace kestrum::st2110 {
+
+inline constexpr const char* kDefaultPtpSocket = "/var/run/ptp4l";
+
+struct PtpStatus {
+    bool gmPresent = false;
+    ClockIdentity grandmaster{};
+    ClockIdentity localClock{};
+    std::uint8_t domain = 0;
+    std::int64_t masterOffsetNs = 0;
+    std::int16_t currentUtcOffset = 0;
+    bool utcOffsetValid = false;
+};
+
+// 0 when all four data sets came back within `timeoutMs`; otherwise a
+// negative value and one line in `error` (no daemon on the socket, no answer,
+// a malformed answer).
+int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, PtpStatus& status,
+             std::string& error);
+
+}  // namespace kestrum::st2110
