@@ -28,14 +28,14 @@ std::string MediaLines(const SdpStream& s) {
                 "; height=" + std::to_string(s.height) +
                 "; exactframerate=" + RateText(s.rateNumerator, s.rateDenominator) +
                 "; depth=" + std::to_string(s.depth) +
-                "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN";
+                "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=" + s.senderType;
         if (s.interlaced) text += "; interlace";
         text += "\r\n";
         break;
     case SdpEssence::Audio:
         text += "m=audio " + port + " RTP/AVP " + pt + "\r\n";
-        text += "a=rtpmap:" + pt + " L24/48000/" + std::to_string(s.channels) + "\r\n";
-        text += "a=ptime:0.125\r\n";
+        text += "a=rtpmap:" + pt + " L24/" + std::to_string(s.sampleRate) + "/" + std::to_string(s.channels) + "\r\n";
+        text += "a=ptime:" + s.packetTimeMs + "\r\n";
         break;
     case SdpEssence::Ancillary:
         text += "m=video " + port + " RTP/AVP " + pt + "\r\n";
@@ -80,6 +80,7 @@ std::string SdpText(const SdpStream& s) {
     if (multicast) {
         text += "a=source-filter: incl IN IP4 " + s.destinationAddress + " " + s.sourceAddress + "\r\n";
     }
+    if (!s.tsRefClk.empty()) text += "a=ts-refclk:" + s.tsRefClk + "\r\n";
     text += "a=mediaclk:direct=0\r\n";
     return text;
 }

@@ -25,6 +25,9 @@ struct SdpStream {
     uint16_t port = 5004;
     uint8_t ttl = 32;  // written only for a multicast destination
     uint8_t payloadType = 96;
+    // a=ts-refclk value ("ptp=IEEE1588-2008:<gm>:<domain>", "localmac=<mac>");
+    // empty: no such line.
+    std::string tsRefClk;
 
     // Video
     uint32_t width = 1920;
@@ -33,9 +36,12 @@ struct SdpStream {
     uint32_t rateDenominator = 1;  // 30000/1001, or 25/1 written as 25
     uint8_t depth = 10;            // 8 or 10 bits per sample
     bool interlaced = false;
+    std::string senderType = "2110TPN";  // TP= of the format parameters
 
-    // Audio: 48 kHz, 24-bit, 125 us packets.
+    // Audio: 24-bit samples.
     uint32_t channels = 2;
+    uint32_t sampleRate = 48000;
+    std::string packetTimeMs = "0.125";  // a=ptime
 
     // Ancillary: the packet kinds the stream carries.
     std::vector<DidSdid> didSdid;

@@ -1,0 +1,42 @@
+// The component objects of the library: the list created for
+// CLSID_OutputLibrary (IOutputList, IOutputEvents) and the output object that
+// IOutputList::Open returns (IVideoOutput, IVbiOutput when the entry has VBI).
+#pragma once
+
+#include <vector>
+
+#include "outputs/common/com/output_list_base.h"
+#include "outputs/common/com/video_output_object.h"
+#include "outputs/st2110/device/output_core.h"
+#include "playout/output_library.h"
+
+namespace kestrum::st2110 {
+
+using outputs::Guarded;
+
+struct OutputObjectPolicy {
+    static bool OffersVbi(const OutputCore& core) { return core.Entry().hasVbi; }
+    static void Close(OutputCore& core) noexcept { core.Close(); }
+};
+using VideoOutputObject = outputs::VideoOutputObject<OutputCore, OutputObjectPolicy>;
+
+class OutputListObject final : public outputs::OutputListBase<OutputListObject, OutputCore> {
+public:
+    OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings);
+
+    HRESULT GetCount(std::int32_t* count) override;
+    // Opens the entry's streams; when that fails, says why in one line on
+    // stderr and returns E_FAIL.
+    HRESULT Open(std::int32_t index, std::int32_t kind, IUnknown** output) override;
+    HRESULT GetInfo(std::int32_t index, OutputInfo* info) override;
+    HRESULT GetFrameEventName(std::int32_t index, BSTR* name) override;
+
+private:
+    friend RefCounted;
+    ~OutputListObject() = default;
+    void* InterfaceFor(REFIID iid);
+
+    const LibrarySettings settings_;
+};
+
+}  // namespace kestrum::st2110

@@ -1,0 +1,199 @@
+// Opening and closing an output, its SDP files and its summary.
+#include "outputs/st2110/device/output_core.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "outputs/common/format/format_math.h"
+#include "outputs/common/rtp/sdp.h"
+#include "outputs/st2110/packet/pgroup_pack.h"
+
+namespace kestrum::st2110 {
+namespace {
+
+constexpr std::uint8_t kVideoPayloadType = 96;
+constexpr std::uint8_t kAudioPayloadType = 97;
+constexpr std::uint8_t kAncPayloadType = 100;
+
+std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string OutputName(std::int32_t listIndex, std::uint64_t serial) {
+    return "output" + std::to_string(listIndex) + "-" + std::to_string(serial);
+}
+
+std::uint32_t RandomWord() {
+    static std::random_device device;
+    return device();
+}
+
+}  // namespace
+
+OutputCore::OutputCore(outputs::OutputEntry entry, StreamPlan plan, std::int32_t listIndex, std::uint64_t serial,
+                       LibrarySettings settings)
+    : entry_(std::move(entry)),
+      plan_(std::move(plan)),
+      settings_(settings),
+      name_(OutputName(listIndex, serial)),
+      eventName_(Utf16("kestrum.st2110.frame." + std::to_string(listIndex) + "." + std::to_string(serial))),
+      queue_(settings.queueDepth),
+      videoSsrc_(RandomWord()),
+      audioSsrc_(RandomWord()),
+      ancSsrc_(RandomWord()) {}
+
+OutputCore::~OutputCore() { Close(); }
+
+std::string OutputCore::OpenStreams() {
+    rate_ = FrameRateFromDouble(entry_.video.frameRate);
+    if (rate_.numerator == 0) return "a frame rate that is neither whole nor a 1001 rate";
+    interlaced_ = !outputs::IsProgressive(entry_.video);
+    pictureCount_ = interlaced_ ? 2 : 1;
+    depth_ = entry_.offers16Bit ? 10 : 8;
+    if (entry_.video.width <= 0 || entry_.video.height <= 0) return "a picture without pixels";
+    for (std::int32_t k = 0; k < pictureCount_; ++k) {
+        Picture& picture = pictures_[k];
+        picture.shape = {static_cast<std::uint32_t>(entry_.video.width),
+                         static_cast<std::uint32_t>(outputs::LinesPerPicture(entry_.video)), depth_, k == 1};
+        picture.packets = PlanVideoPackets(picture.shape, plan_.udpPayloadBytes);
+        if (picture.packets.empty()) return "a picture this sender cannot packetise (odd width?)";
+        picture.headers.assign(picture.packets.size() * kVideoHeaderBytes, 0);
+        picture.black.resize(RowBytes(picture.shape) * picture.shape.rows);
+        FillBlackPgroupRows(picture.shape.rows, picture.shape.width, depth_, picture.black.data());
+        picture.outgoing.resize(picture.packets.size());
+    }
+    hasAudio_ = entry_.audio.channels > 0 && entry_.audio.sampleRate > 0;
+    if (hasAudio_) {
+        audioShape_ = AudioShapeFor(static_cast<std::uint32_t>(entry_.audio.sampleRate),
+                                    static_cast<std::uint32_t>(entry_.audio.channels), plan_.udpPayloadBytes);
+        if (audioShape_.samplesPerPacket == 0)
+            return "no ST 2110-30 packet for " + std::to_string(entry_.audio.channels) + " channels at " +
+                   std::to_string(entry_.audio.sampleRate) + " Hz within " + std::to_string(plan_.udpPayloadBytes) +
+                   " bytes";
+    }
+    hasAnc_ = entry_.hasVbi;
+
+    const NetworkPath* second = plan_.secondary ? &*plan_.secondary : nullptr;
+    if (std::string fault = video_.Open(plan_.primary, second, plan_.videoPort, 0, plan_.ttl, plan_.videoDscp);
+        !fault.empty())
+        return "video: " + fault;
+    if (hasAudio_) {
+        if (std::string fault = audio_.Open(plan_.primary, second, plan_.audioPort, 2, plan_.ttl, plan_.audioDscp);
+            !fault.empty())
+            return "audio: " + fault;
+    }
+    if (hasAnc_) {
+        if (std::string fault = anc_.Open(plan_.primary, second, plan_.ancPort, 4, plan_.ttl, plan_.ancDscp);
+            !fault.empty())
+            return "ancillary data: " + fault;
+    }
+    return {};
+}
+
+std::string OutputCore::WriteSdpFiles() {
+    ::mkdir(plan_.sdpDirectory.c_str(), 0755);
+    gst_rtp::SdpStream base;
+    base.sessionName = "Kestrum " + name_;
+    base.sessionId = RandomWord();
+    base.sourceAddress = video_.SourceAddress();
+    base.destinationAddress = plan_.primary.address;
+    base.ttl = plan_.ttl;
+    base.tsRefClk = clock_.TsRefClk();
+    struct File {
+        const char* suffix;
+        gst_rtp::SdpStream stream;
+    };
+    std::vector<File> files;
+    gst_rtp::SdpStream video = base;
+    video.essence = gst_rtp::SdpEssence::Video;
+    video.port = plan_.videoPort;
+    video.payloadType = kVideoPayloadType;
+    video.width = static_cast<std::uint32_t>(entry_.video.width);
+    video.height = static_cast<std::uint32_t>(entry_.video.height);
+    video.rateNumerator = rate_.numerator;
+    video.rateDenominator = rate_.denominator;
+    video.depth = depth_;
+    video.interlaced = interlaced_;
+    video.senderType = plan_.pacing == Pacing::Narrow ? "2110TPN" : "2110TPW";
+    files.push_back({"video", video});
+    if (hasAudio_) {
+        gst_rtp::SdpStream audio = base;
+        audio.essence = gst_rtp::SdpEssence::Audio;
+        audio.port = plan_.audioPort;
+        audio.payloadType = kAudioPayloadType;
+        audio.channels = audioShape_.channels;
+        audio.sampleRate = audioShape_.sampleRate;
+        audio.packetTimeMs = PacketTimeText(audioShape_);
+        files.push_back({"audio", audio});
+    }
+    if (hasAnc_) {
+        gst_rtp::SdpStream anc = base;
+        anc.essence = gst_rtp::SdpEssence::Ancillary;
+        anc.port = plan_.ancPort;
+        anc.payloadType = kAncPayloadType;
+        anc.didSdid = {{0x41, 0x07}};
+        files.push_back({"anc", anc});
+    }
+    for (const File& file : files) {
+        const std::string path = plan_.sdpDirectory + "/" + name_ + "-" + file.suffix + ".sdp";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << gst_rtp::SdpText(file.stream);
+        if (!out.good()) return "cannot write the SDP file " + path;
+        sdpFiles_.push_back(path);
+    }
+    return {};
+}
+
+std::string OutputCore::Open() {
+    if (std::string fault = OpenStreams(); !fault.empty()) return fault;
+    if (std::string fault = clock_.Open(plan_, video_.SourceAddress()); !fault.empty()) return fault;
+    if (std::string fault = WriteSdpFiles(); !fault.empty()) return fault;
+    event_.Reset(CreateEventW(nullptr, false, false, eventName_.c_str()));
+    if (!event_) return "cannot create the frame event";
+    // The first frame sent starts a little after now; the position is the
+    // frame before it, so the program may fill the first one.
+    const std::uint64_t first = FirstFrameAtOrAfter(clock_.NowNs() + 40'000'000, rate_);
+    position_ = first - 1;
+    if (hasAudio_) {
+        audioPacketiser_ = std::make_unique<AudioPacketiser>(audioShape_, kAudioPayloadType, audioSsrc_, RandomWord(),
+                                                             MediaClockAtFrame(first, rate_, audioShape_.sampleRate));
+    }
+    videoSequence_ = RandomWord();
+    ancSequence_ = RandomWord();
+    sender_ = std::thread([this, first] { SendLoop(first); });
+    started_ = true;
+    if (!settings_.quiet)
+        std::fprintf(stderr, "kestrum st2110 output '%s': %s\n", name_.c_str(), clock_.Description().c_str());
+    return {};
+}
+
+void OutputCore::Close() {
+    if (released_.exchange(true)) return;
+    stopping_ = true;
+    if (sender_.joinable()) sender_.join();
+    if (started_ && !settings_.quiet) PrintSummary();
+}
+
+void OutputCore::PrintSummary() const {
+    const Statistics s = Stats();
+    std::string errors;
+    if (s.sendErrors > 0) {
+        std::string first = video_.FirstError();
+        if (first.empty()) first = audio_.FirstError();
+        if (first.empty()) first = anc_.FirstError();
+        errors = " (first: " + first + ")";
+    }
+    std::fprintf(stderr,
+                 "kestrum st2110 output '%s': %llu frames played, %llu missing (black and silence), %llu before the "
+                 "first, %llu committed too late, %llu refused, %llu puts rejected, %llu frame periods skipped, "
+                 "%llu started late, %llu packets sent, %llu send errors%s\n",
+                 name_.c_str(), static_cast<unsigned long long>(s.framesPlayed),
+                 static_cast<unsigned long long>(s.framesMissing), static_cast<unsigned long long>(s.framesBeforeFirst),
+                 static_cast<unsigned long long>(s.lateCommits), static_cast<unsigned long long>(s.refusals),
+                 static_cast<unsigned long long>(s.rejectedPuts), static_cast<unsigned long long>(s.framesSkipped),
+                 static_cast<unsigned long long>(s.lateStarts), static_cast<unsigned long long>(s.packetsSent),
+                 static_cast<unsigned long long>(s.sendErrors), errors.c_str());
+}
+
+}  // namespace kestrum::st2110

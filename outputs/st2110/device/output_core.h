@@ -1,0 +1,156 @@
+// One opened ST 2110 output: the caller's frame calls (the rules every output
+// here keeps), the frames committed ahead of the position, and a send thread
+// that wakes just before each frame period on the reference clock, takes the
+// frame for that period (black and silence when none was committed) and
+// spreads its packets over the period's active part.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outputs/common/config/output_entry.h"
+#include "outputs/common/queue/frame_queue.h"
+#include "outputs/common/rtp/anc_rtp.h"
+#include "outputs/st2110/config/stream_plan.h"
+#include "outputs/st2110/net/udp_stream.h"
+#include "outputs/st2110/packet/audio_packets.h"
+#include "outputs/st2110/packet/video_packets.h"
+#include "outputs/st2110/st2110_device.h"
+#include "outputs/st2110/time/media_clock.h"
+#include "outputs/st2110/time/reference_clock.h"
+#include "platform/kernel/event.h"
+
+namespace kestrum::st2110 {
+
+struct LibrarySettings {
+    std::uint32_t queueDepth = 32;
+    bool quiet = false;
+};
+
+// A frame from BeginFrame until it is sent.
+struct St2110Frame {
+    std::uint64_t position = 0;
+    std::vector<std::uint8_t> pictures[2];  // pgroup rows; progressive: [0]; interlaced: field f
+    bool has[2] = {};
+    std::vector<std::uint8_t> audio;
+    std::vector<gst_rtp::AncPacketOnWire> anc[2];
+
+    void Clear(std::uint64_t newPosition) {
+        position = newPosition;
+        has[0] = has[1] = false;
+        audio.clear();
+        anc[0].clear();
+        anc[1].clear();
+    }
+};
+
+class OutputCore {
+public:
+    OutputCore(outputs::OutputEntry entry, StreamPlan plan, std::int32_t listIndex, std::uint64_t serial,
+               LibrarySettings settings);
+    ~OutputCore();
+    OutputCore(const OutputCore&) = delete;
+    OutputCore& operator=(const OutputCore&) = delete;
+
+    // Opens the sockets, the clock and the send thread and writes the SDP
+    // files; an empty string when the output plays, else the one line that
+    // says why not.
+    std::string Open();
+    void Close();
+
+    HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative);
+    HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved);
+    HRESULT PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format);
+    HRESULT PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
+                          std::int32_t field);
+    HRESULT PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved, std::uint32_t channelMask);
+    HRESULT EndFrame();
+    HRESULT GetPosition(std::uint64_t* position, std::int64_t* reserved);
+    HRESULT GetVideoFormat(VideoFormat* format);
+    HRESULT GetAudioFormat(AudioFormat* format);
+    HRESULT GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
+                         std::int32_t* tenBit);
+    HRESULT PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
+                       std::int32_t field);
+
+    const outputs::OutputEntry& Entry() const { return entry_; }
+    std::u16string EventName() const { return eventName_; }
+    std::string Name() const { return name_; }
+    std::uint64_t Position() const;
+    Statistics Stats() const;
+    bool Released() const { return released_.load(); }
+    std::vector<std::string> SdpFiles() const { return sdpFiles_; }
+
+private:
+    struct Picture {
+        VideoPictureShape shape;
+        std::vector<VideoPacketSpec> packets;
+        std::vector<std::uint8_t> headers;  // kVideoHeaderBytes a packet
+        std::vector<std::uint8_t> black;
+        std::vector<OutgoingPacket> outgoing;
+    };
+    struct TimedPacket {
+        std::int64_t dueNs = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    std::string OpenStreams();
+    std::string WriteSdpFiles();
+    HRESULT PutPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
+                       bool fieldCall, std::int32_t field);
+    HRESULT CountPut(HRESULT result);
+    void SendLoop(std::uint64_t firstFrame);
+    void TakeFrame(std::uint64_t frame);
+    void SendFrame(std::uint64_t frame);
+    std::uint32_t VideoTimestamp(std::uint64_t frame, int picture) const;
+    void PrintSummary() const;
+
+    const outputs::OutputEntry entry_;
+    const StreamPlan plan_;
+    const LibrarySettings settings_;
+    const std::string name_;
+    const std::u16string eventName_;
+    FrameRate rate_{};
+    bool interlaced_ = false;
+    std::uint8_t depth_ = 10;
+    std::int32_t pictureCount_ = 1;
+    UniqueHandle event_;
+    ReferenceClock clock_;
+    UdpStream video_, audio_, anc_;
+    bool hasAudio_ = false;
+    bool hasAnc_ = false;
+    std::vector<std::string> sdpFiles_;
+
+    std::mutex fillMutex_;  // the caller's frame calls, one at a time
+    St2110Frame filling_;
+    bool frameOpen_ = false;
+
+    mutable std::mutex stateMutex_;  // position, queue and counts
+    std::uint64_t position_ = 0;
+    outputs::FrameQueue<St2110Frame> queue_;
+    Statistics stats_;
+    bool playedAny_ = false;
+
+    // Used by the send thread only.
+    St2110Frame sending_;
+    Picture pictures_[2];
+    std::uint32_t videoSequence_ = 0;
+    std::uint32_t ancSequence_ = 0;
+    std::uint32_t videoSsrc_ = 0, audioSsrc_ = 0, ancSsrc_ = 0;
+    AudioPacketShape audioShape_{};
+    std::unique_ptr<AudioPacketiser> audioPacketiser_;
+    std::vector<std::vector<std::uint8_t>> audioPackets_;
+    std::deque<TimedPacket> audioPending_;
+
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> released_{false};
+    bool started_ = false;
+    std::thread sender_;
+};
+
+}  // namespace kestrum::st2110

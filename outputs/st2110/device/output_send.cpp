@@ -1,0 +1,216 @@
+// The send thread: one wake-up per frame period on the reference clock, then
+// the frame's packets spread over the period's active part (ST 2110-21): each
+// picture's packets leave one every TRS after TRO from the picture's start,
+// a few at a time, so a receiver's leaky bucket stays within the wide (or
+// narrow) sender's bounds. Audio packets leave as their last sample's time
+// passes; the ancillary packet of each field at the field's start.
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+
+#include "outputs/common/format/format_math.h"
+#include "outputs/st2110/device/output_core.h"
+
+namespace kestrum::st2110 {
+namespace {
+
+// The frame is taken this long before its period starts: the program's
+// last moment to commit it.
+constexpr std::int64_t kTakeAheadNs = 2'000'000;
+// A frame whose first packet leaves later than this after its time counts
+// as started late.
+constexpr std::int64_t kLateStartNs = 1'000'000;
+// Packets sent together at most: a wide sender's bucket holds 16 or more,
+// a narrow one's 4 (ST 2110-21 CMAX at the common formats).
+constexpr std::size_t kWideBurst = 8;
+constexpr std::size_t kNarrowBurst = 2;
+// Sleeps shorter than this are not worth the wake-up.
+constexpr std::int64_t kShortestSleepNs = 3'000;
+
+// Lines of the whole frame for the active lines of the common formats, so
+// the active part of the period is RACTIVE = active / total.
+double ActiveRatio(std::int32_t height) {
+    switch (height) {
+        case 2160: return 2160.0 / 2250.0;
+        case 1080: return 1080.0 / 1125.0;
+        case 720: return 720.0 / 750.0;
+        case 576: return 576.0 / 625.0;
+        case 486:
+        case 480: return 487.0 / 525.0;
+        default: return 0.95;
+    }
+}
+
+}  // namespace
+
+std::uint32_t OutputCore::VideoTimestamp(std::uint64_t frame, int picture) const {
+    if (picture == 0) return RtpTimestampOfFrame(frame, rate_, 90000);
+    // The second field is sampled half a frame period later.
+    const FrameRate fields{rate_.numerator * 2, rate_.denominator};
+    return RtpTimestampOfFrame(frame * 2 + 1, fields, 90000);
+}
+
+void OutputCore::SendLoop(std::uint64_t firstFrame) {
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // the pacing sleeps are a few microseconds
+    std::uint64_t frame = firstFrame;
+    const std::int64_t periodNs = FrameStartNs(1, rate_);
+    while (!stopping_) {
+        clock_.SleepUntilNs(FrameStartNs(frame, rate_) - kTakeAheadNs);
+        if (stopping_) break;
+        const std::int64_t now = clock_.NowNs();
+        if (now > FrameStartNs(frame, rate_) + periodNs) {
+            // Woken too late for whole periods: leave them out and go on with
+            // the next frame that can still start on time.
+            const std::uint64_t next = FirstFrameAtOrAfter(now + kTakeAheadNs, rate_);
+            std::lock_guard lock(stateMutex_);
+            stats_.framesSkipped += next - frame;
+            frame = next;
+            continue;
+        }
+        TakeFrame(frame);
+        SendFrame(frame);
+        ++frame;
+    }
+}
+
+void OutputCore::TakeFrame(std::uint64_t frame) {
+    {
+        std::lock_guard lock(stateMutex_);
+        position_ = frame;
+        queue_.DiscardBefore(frame);
+        if (St2110Frame* due = queue_.Due(frame)) {
+            queue_.Release(*due);
+            std::swap(sending_, *due);
+            ++stats_.framesPlayed;
+            playedAny_ = true;
+        } else {
+            sending_.Clear(frame);
+            if (playedAny_) ++stats_.framesMissing;
+            else ++stats_.framesBeforeFirst;
+        }
+    }
+    SetEvent(event_.Get());
+}
+
+void OutputCore::SendFrame(std::uint64_t frame) {
+    const std::int64_t frameStart = FrameStartNs(frame, rate_);
+    const std::int64_t periodNs = FrameStartNs(frame + 1, rate_) - frameStart;
+    const std::int64_t pictureNs = periodNs / pictureCount_;
+    const double active = ActiveRatio(entry_.video.height);
+    const std::size_t burst = plan_.pacing == Pacing::Narrow ? kNarrowBurst : kWideBurst;
+
+    // Video: headers of every packet now, payloads straight from the rows.
+    std::int64_t start[2] = {};
+    double trsNs[2] = {};
+    std::size_t next[2] = {};
+    const std::int32_t firstField = interlaced_ ? outputs::FirstField(entry_.video) : 0;
+    for (std::int32_t k = 0; k < pictureCount_; ++k) {
+        Picture& picture = pictures_[k];
+        const std::uint8_t* rows = sending_.has[k] ? sending_.pictures[k].data() : picture.black.data();
+        const std::int32_t order = k == firstField ? 0 : 1;  // 0: sent in the first half of the frame
+        const std::uint32_t timestamp = VideoTimestamp(frame, order);
+        for (std::size_t i = 0; i < picture.packets.size(); ++i) {
+            const VideoPacketSpec& spec = picture.packets[i];
+            std::uint8_t* header = picture.headers.data() + i * kVideoHeaderBytes;
+            WriteVideoHeaders(header, spec, k == 1, 96, videoSequence_++, timestamp, videoSsrc_);
+            picture.outgoing[i] = {header, kVideoHeaderBytes, rows + spec.dataOffset, spec.dataBytes};
+        }
+        // TRO: the part of the picture's time before its first active line.
+        start[k] = frameStart + order * pictureNs + static_cast<std::int64_t>(pictureNs * (1.0 - active) * 0.9);
+        trsNs[k] = pictureNs * active / static_cast<double>(picture.packets.size());
+    }
+
+    // Audio: what the program put, or silence of the frame's length.
+    std::deque<TimedPacket>& audio = audioPending_;
+    if (hasAudio_) {
+        if (sending_.audio.empty()) {
+            sending_.audio.assign(SamplesOfFrame(frame, rate_, audioShape_.sampleRate) *
+                                      static_cast<std::size_t>(outputs::SampleFrameBytes(entry_.audio.channels)),
+                                  0);
+        }
+        audioPackets_.clear();
+        std::uint64_t firstSample = audioPacketiser_->nextSample();
+        audioPacketiser_->Push(sending_.audio, audioPackets_);
+        for (auto& bytes : audioPackets_) {
+            firstSample += audioShape_.samplesPerPacket;
+            // Due when its last sample has been taken.
+            const std::uint64_t rate = audioShape_.sampleRate;
+            const auto due = static_cast<std::int64_t>(firstSample / rate * 1'000'000'000u +
+                                                       firstSample % rate * 1'000'000'000u / rate);
+            audio.push_back({due, std::move(bytes)});
+        }
+    }
+
+    // Ancillary data: one RTP packet per field that has packets, marker set.
+    std::vector<TimedPacket> anc;
+    if (hasAnc_) {
+        for (std::int32_t k = 0; k < pictureCount_; ++k) {
+            if (sending_.anc[k].empty()) continue;
+            const gst_rtp::AncFieldBits bits = !interlaced_ ? gst_rtp::AncFieldBits::Progressive
+                                               : k == 0     ? gst_rtp::AncFieldBits::FirstField
+                                                            : gst_rtp::AncFieldBits::SecondField;
+            const std::uint32_t sequence = ancSequence_++;
+            const std::int32_t order = k == firstField ? 0 : 1;
+            const gst_rtp::RtpHeaderFields header{static_cast<std::uint16_t>(sequence), VideoTimestamp(frame, order),
+                                                  ancSsrc_, 100, true};
+            auto bytes = gst_rtp::BuildAncRtpPacket(header, static_cast<std::uint16_t>(sequence >> 16), bits,
+                                                    sending_.anc[k]);
+            if (bytes.empty()) continue;
+            {
+                std::lock_guard lock(stateMutex_);
+                stats_.ancPacketsSent += sending_.anc[k].size();
+            }
+            anc.push_back({frameStart + order * pictureNs, std::move(bytes)});
+        }
+    }
+
+    std::sort(anc.begin(), anc.end(), [](const TimedPacket& a, const TimedPacket& b) { return a.dueNs < b.dueNs; });
+    // Audio packets due after the next frame is taken wait for its loop.
+    const std::int64_t leaveAt = FrameStartNs(frame + 1, rate_) - kTakeAheadNs;
+    std::size_t ancNext = 0;
+    bool firstSent = false;
+    for (int guard = 0; guard < 1'000'000 && !stopping_; ++guard) {
+        const std::int64_t now = clock_.NowNs();
+        std::int64_t wake = INT64_MAX;
+        for (; ancNext < anc.size() && anc[ancNext].dueNs <= now; ++ancNext) {
+            const OutgoingPacket packet{anc[ancNext].bytes.data(), anc[ancNext].bytes.size(), nullptr, 0};
+            anc_.Send(&packet, 1);
+        }
+        if (ancNext < anc.size()) wake = std::min(wake, anc[ancNext].dueNs);
+        for (std::int32_t k = 0; k < pictureCount_; ++k) {
+            Picture& picture = pictures_[k];
+            const std::size_t total = picture.packets.size();
+            if (next[k] >= total) continue;
+            if (now >= start[k]) {
+                const auto dueCount = std::min<std::size_t>(
+                    total, static_cast<std::size_t>(static_cast<double>(now - start[k]) / trsNs[k]) + 1);
+                if (dueCount > next[k]) {
+                    const std::size_t count = std::min(dueCount - next[k], burst);
+                    if (!firstSent) {
+                        firstSent = true;
+                        if (now > std::min(start[0], pictureCount_ == 2 ? start[1] : start[0]) + kLateStartNs) {
+                            std::lock_guard lock(stateMutex_);
+                            ++stats_.lateStarts;
+                        }
+                    }
+                    video_.Send(&picture.outgoing[next[k]], count);
+                    next[k] += count;
+                }
+            }
+            if (next[k] < total)
+                wake = std::min(wake, start[k] + static_cast<std::int64_t>(trsNs[k] * static_cast<double>(next[k])));
+        }
+        for (; !audio.empty() && audio.front().dueNs <= now; audio.pop_front()) {
+            const OutgoingPacket packet{audio.front().bytes.data(), audio.front().bytes.size(), nullptr, 0};
+            audio_.Send(&packet, 1);
+        }
+        if (!audio.empty() && (wake != INT64_MAX || audio.front().dueNs < leaveAt))
+            wake = std::min(wake, audio.front().dueNs);
+        if (wake == INT64_MAX) break;
+        if (wake - clock_.NowNs() > kShortestSleepNs) clock_.SleepUntilNs(wake);
+    }
+}
+
+}  // namespace kestrum::st2110

@@ -1,0 +1,109 @@
+#include "outputs/st2110/device/registry.h"
+
+#include <mutex>
+#include <optional>
+
+#include "outputs/common/config/config_text.h"
+#include "outputs/common/config/presets.h"
+#include "outputs/st2110/config/stream_plan.h"
+#include "outputs/st2110/st2110_device.h"
+
+namespace kestrum::st2110 {
+namespace {
+
+constexpr std::string_view kProductName = "ST 2110 output";
+
+struct State {
+    std::mutex mutex;
+    std::optional<std::string> configText;
+    std::uint64_t serial = 0;
+    std::shared_ptr<OutputCore> latest;
+};
+
+State& TheState() {
+    static auto* state = new State;  // lives as long as the process: outputs may close during exit
+    return *state;
+}
+
+outputs::ConfigRules Rules() {
+    outputs::ConfigRules rules;
+    rules.productName = kProductName;
+    rules.itemKeys = StreamItemKeys();
+    return rules;
+}
+
+// Without configuration: a 1080i50 sender to 127.0.0.1, on PTP time when
+// this machine follows a grandmaster, else on its own clock.
+std::vector<outputs::OutputEntry> DefaultEntries() {
+    outputs::OutputEntry entry = *outputs::FindPreset("1080i50", kProductName);
+    outputs::SetSecondaryName(entry.info, "1080i50 to 127.0.0.1");
+    entry.extraItems.push_back({"clock", "ptp-or-local", true});
+    return {entry};
+}
+
+}  // namespace
+
+LibraryConfig CurrentConfig() {
+    std::optional<std::string> text;
+    {
+        std::lock_guard lock(TheState().mutex);
+        text = TheState().configText;
+    }
+    outputs::ConfigReading reading;
+    if (text) {
+        reading.parsed = outputs::ParseConfiguration(*text, Rules());
+        reading.useDefaults = reading.parsed.entries.empty() && reading.parsed.issues.empty();
+        for (const outputs::ConfigIssue& issue : reading.parsed.issues)
+            outputs::ReportOnce("kestrum st2110 output: configuration entry " + std::to_string(issue.entryNumber) +
+                                " '" + issue.entryText + "' is left out: " + issue.message);
+    } else {
+        reading = outputs::ReadConfigurationText(
+            {"kestrum st2110 output", "KESTRUM_ST2110_CONFIG", "KESTRUM_ST2110_OUTPUTS", Rules()});
+    }
+    LibraryConfig config;
+    config.entries = reading.useDefaults ? DefaultEntries() : std::move(reading.parsed.entries);
+    const outputs::GlobalOptions& options = reading.parsed.options;
+    if (options.quiet) config.settings.quiet = *options.quiet;
+    if (options.queueDepth) config.settings.queueDepth = *options.queueDepth;
+    if (const char* quiet = outputs::NonEmptyVariable("KESTRUM_ST2110_QUIET"))
+        config.settings.quiet = std::string(quiet) != "0";
+    return config;
+}
+
+std::uint64_t NextSerial() {
+    std::lock_guard lock(TheState().mutex);
+    return ++TheState().serial;
+}
+
+void RememberOutput(std::shared_ptr<OutputCore> core) {
+    std::lock_guard lock(TheState().mutex);
+    TheState().latest = std::move(core);
+}
+
+// ---- Control API ----------------------------------------------------------------
+
+OpenedOutput::OpenedOutput() = default;
+OpenedOutput::OpenedOutput(std::shared_ptr<OutputCore> core) : core_(std::move(core)) {}
+OpenedOutput::~OpenedOutput() = default;
+OpenedOutput::OpenedOutput(const OpenedOutput&) = default;
+OpenedOutput& OpenedOutput::operator=(const OpenedOutput&) = default;
+
+std::uint64_t OpenedOutput::Position() const { return core_ ? core_->Position() : 0; }
+bool OpenedOutput::Released() const { return core_ && core_->Released(); }
+Statistics OpenedOutput::Stats() const { return core_ ? core_->Stats() : Statistics{}; }
+std::string OpenedOutput::Name() const { return core_ ? core_->Name() : std::string(); }
+std::vector<std::string> OpenedOutput::SdpFiles() const {
+    return core_ ? core_->SdpFiles() : std::vector<std::string>{};
+}
+
+OpenedOutput LatestOutput() {
+    std::lock_guard lock(TheState().mutex);
+    return OpenedOutput(TheState().latest);
+}
+
+void SetConfigurationText(std::optional<std::string> text) {
+    std::lock_guard lock(TheState().mutex);
+    TheState().configText = std::move(text);
+}
+
+}  // namespace kestrum::st2110

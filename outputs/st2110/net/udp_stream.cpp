@@ -1,0 +1,164 @@
+#include "outputs/st2110/net/udp_stream.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kestrum::st2110 {
+namespace {
+
+constexpr std::size_t kBatch = 64;
+
+bool IsMulticast(in_addr address) {
+    return (ntohl(address.s_addr) >> 28) == 0xE;
+}
+
+std::string Errno(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+struct UdpStream::Path {
+    int fd = -1;
+    sockaddr_in destination{};
+};
+
+std::string CheckDestination(const NetworkPath& path) {
+    in_addr address{};
+    if (inet_pton(AF_INET, path.address.c_str(), &address) != 1) return "'" + path.address + "' is not an IPv4 address";
+    if (address.s_addr == INADDR_BROADCAST) return "the broadcast address " + path.address + " is refused";
+    if (!path.interfaceName.empty() && if_nametoindex(path.interfaceName.c_str()) == 0)
+        return "no network interface '" + path.interfaceName + "'";
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return {};
+    std::string fault;
+    for (ifaddrs* i = list; i && fault.empty(); i = i->ifa_next) {
+        if (!(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr || i->ifa_broadaddr->sa_family != AF_INET) continue;
+        const auto* broadcast = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr);
+        if (broadcast->sin_addr.s_addr == address.s_addr)
+            fault = path.address + " is the broadcast address of " + i->ifa_name + " and is refused";
+    }
+    freeifaddrs(list);
+    return fault;
+}
+
+UdpStream::~UdpStream() {
+    for (Path* path : paths_) {
+        if (path->fd >= 0) ::close(path->fd);
+        delete path;
+    }
+}
+
+std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secondary, std::uint16_t destinationPort,
+                            std::uint16_t portOffset, std::uint8_t ttl, std::uint8_t dscp) {
+    const NetworkPath* wanted[2] = {&primary, secondary};
+    for (const NetworkPath* config : wanted) {
+        if (!config) continue;
+        if (std::string fault = CheckDestination(*config); !fault.empty()) return fault;
+        auto* path = new Path;
+        paths_.push_back(path);
+        path->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (path->fd < 0) return Errno("cannot make a UDP socket");
+        path->destination.sin_family = AF_INET;
+        path->destination.sin_port = htons(destinationPort);
+        inet_pton(AF_INET, config->address.c_str(), &path->destination.sin_addr);
+        const int tos = dscp << 2;
+        if (::setsockopt(path->fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos) != 0) return Errno("cannot set the DSCP");
+        const int hops = ttl;
+        if (::setsockopt(path->fd, IPPROTO_IP, IP_MULTICAST_TTL, &hops, sizeof hops) != 0 ||
+            ::setsockopt(path->fd, IPPROTO_IP, IP_TTL, &hops, sizeof hops) != 0)
+            return Errno("cannot set the TTL");
+        if (!config->interfaceName.empty()) {
+            ip_mreqn request{};
+            request.imr_ifindex = static_cast<int>(if_nametoindex(config->interfaceName.c_str()));
+            if (IsMulticast(path->destination.sin_addr)) {
+                if (::setsockopt(path->fd, IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request) != 0)
+                    return Errno(("cannot send multicast on " + config->interfaceName).c_str());
+            } else if (::setsockopt(path->fd, SOL_SOCKET, SO_BINDTODEVICE, config->interfaceName.c_str(),
+                                    static_cast<socklen_t>(config->interfaceName.size())) != 0) {
+                return Errno(("cannot bind to interface " + config->interfaceName).c_str());
+            }
+        }
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(config->sourcePort ? static_cast<std::uint16_t>(*config->sourcePort + portOffset) : 0);
+        if (::bind(path->fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+            return Errno(("cannot use source port " + std::to_string(ntohs(local.sin_port))).c_str());
+        // Learn the address the route picks, for the SDP's origin line: a
+        // connect of a UDP socket sends nothing.
+        if (config == &primary) {
+            const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            if (probe >= 0) {
+                sockaddr_in mine{};
+                socklen_t length = sizeof mine;
+                if (::connect(probe, reinterpret_cast<const sockaddr*>(&path->destination), sizeof path->destination) ==
+                        0 &&
+                    ::getsockname(probe, reinterpret_cast<sockaddr*>(&mine), &length) == 0) {
+                    char text[INET_ADDRSTRLEN] = {};
+                    if (inet_ntop(AF_INET, &mine.sin_addr, text, sizeof text)) sourceAddress_ = text;
+                }
+                ::close(probe);
+            }
+        }
+    }
+    return {};
+}
+
+void UdpStream::Send(const OutgoingPacket* packets, std::size_t count) {
+    for (Path* path : paths_) SendOn(*path, packets, count);
+}
+
+void UdpStream::SendOn(Path& path, const OutgoingPacket* packets, std::size_t count) {
+    mmsghdr messages[kBatch];
+    iovec pieces[kBatch][2];
+    while (count > 0) {
+        const std::size_t n = count < kBatch ? count : kBatch;
+        for (std::size_t i = 0; i < n; ++i) {
+            pieces[i][0] = {const_cast<std::uint8_t*>(packets[i].head), packets[i].headBytes};
+            pieces[i][1] = {const_cast<std::uint8_t*>(packets[i].body), packets[i].bodyBytes};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_name = &path.destination;
+            messages[i].msg_hdr.msg_namelen = sizeof path.destination;
+            messages[i].msg_hdr.msg_iov = pieces[i];
+            messages[i].msg_hdr.msg_iovlen = packets[i].body ? 2 : 1;
+        }
+        std::size_t done = 0;
+        std::size_t failed = 0;
+        int attempts = 0;
+        while (done < n && attempts++ < 4) {
+            const int sent = ::sendmmsg(path.fd, messages + done, static_cast<unsigned>(n - done), 0);
+            if (sent > 0) {
+                done += static_cast<std::size_t>(sent);
+                continue;
+            }
+            if (errno == EINTR) continue;
+            // The packet at `done` failed: count it and go on with the rest.
+            {
+                std::lock_guard lock(errorMutex_);
+                if (firstError_.empty()) firstError_ = std::strerror(errno);
+            }
+            ++failed;
+            ++done;
+            attempts = 0;
+        }
+        failed += n - done;
+        errors_.fetch_add(failed, std::memory_order_relaxed);
+        sent_.fetch_add(n - failed, std::memory_order_relaxed);
+        packets += n;
+        count -= n;
+    }
+}
+
+std::string UdpStream::FirstError() const {
+    std::lock_guard lock(errorMutex_);
+    return firstError_;
+}
+
+}  // namespace kestrum::st2110

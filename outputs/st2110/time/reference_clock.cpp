@@ -1,0 +1,102 @@
+#include "outputs/st2110/time/reference_clock.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/timex.h>
+#include <time.h>
+
+#include <cctype>
+#include <fstream>
+
+#include "outputs/st2110/time/media_clock.h"
+#include "outputs/st2110/time/ptp_client.h"
+
+namespace kestrum::st2110 {
+namespace {
+
+constexpr int kPtpQueryTimeoutMs = 1000;
+
+std::int32_t KernelTaiOffsetS() {
+    timex tx{};
+    if (adjtimex(&tx) < 0) return 0;
+    return tx.tai;
+}
+
+std::string InterfaceOf(const std::string& sourceAddress) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return {};
+    std::string name;
+    for (ifaddrs* i = list; i && name.empty(); i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+        if (sourceAddress == text) name = i->ifa_name;
+    }
+    freeifaddrs(list);
+    return name;
+}
+
+}  // namespace
+
+std::string LocalMacText(const std::string& interfaceName, const std::string& sourceAddress) {
+    const std::string name = interfaceName.empty() ? InterfaceOf(sourceAddress) : interfaceName;
+    std::string mac;
+    if (!name.empty() && name.find('/') == std::string::npos) {
+        std::ifstream file("/sys/class/net/" + name + "/address");
+        std::getline(file, mac);
+    }
+    if (mac.size() != 17) mac = "00:00:00:00:00:00";
+    for (char& c : mac) c = c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return mac;
+}
+
+std::string ReferenceClock::Open(const StreamPlan& plan, const std::string& sourceAddress) {
+    const std::int32_t kernelTai = KernelTaiOffsetS();
+    std::string why = "the entry plays on the local clock";
+    if (plan.clock != ClockChoice::Local) {
+        PtpStatus status;
+        std::string error;
+        const int queried = QueryPtp(plan.ptpSocket, plan.ptpDomain, kPtpQueryTimeoutMs, status, error);
+        if (queried == 0 && status.domain != plan.ptpDomain) {
+            error = "ptp4l on " + plan.ptpSocket + " runs domain " + std::to_string(status.domain) + ", not " +
+                    std::to_string(plan.ptpDomain);
+        } else if (queried == 0 && !status.gmPresent) {
+            error = "no PTP grandmaster (ptp4l on " + plan.ptpSocket + " follows none)";
+        }
+        if (queried == 0 && error.empty()) {
+            onPtp_ = true;
+            // CLOCK_TAI runs kernelTai seconds ahead of UTC; the PTP timescale
+            // currentUtcOffset seconds ahead.
+            offsetNs_ = PtpNsFromTaiClock(0, kernelTai, status.currentUtcOffset);
+            tsRefClk_ = "ptp=IEEE1588-2008:" + ClockIdentitySdpText(status.grandmaster) + ":" +
+                        std::to_string(status.domain);
+            description_ = "PTP grandmaster " + ClockIdentityText(status.grandmaster) + " domain " +
+                           std::to_string(status.domain) + ", UTC offset " + std::to_string(status.currentUtcOffset) +
+                           " s" + (status.utcOffsetValid ? "" : " (not marked valid)") + ", offset from master " +
+                           std::to_string(status.masterOffsetNs) + " ns";
+            return {};
+        }
+        if (plan.clock == ClockChoice::Ptp) return error;
+        why = error + "; playing on the local clock";
+    }
+    onPtp_ = false;
+    offsetNs_ = 0;
+    tsRefClk_ = "localmac=" + LocalMacText(plan.primary.interfaceName, sourceAddress);
+    description_ = why;
+    return {};
+}
+
+std::int64_t ReferenceClock::NowNs() const {
+    timespec now{};
+    clock_gettime(CLOCK_TAI, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec + offsetNs_;
+}
+
+void ReferenceClock::SleepUntilNs(std::int64_t ns) const {
+    const std::int64_t tai = ns - offsetNs_;
+    timespec at{static_cast<time_t>(tai / 1'000'000'000), static_cast<long>(tai % 1'000'000'000)};
+    clock_nanosleep(CLOCK_TAI, TIMER_ABSTIME, &at, nullptr);
+}
+
+}  // namespace kestrum::st2110

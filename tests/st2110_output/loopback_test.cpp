@@ -1,0 +1,265 @@
+// End to end on 127.0.0.1. ffmpeg, started from the SDP file the output
+// wrote, must decode the wipe exactly (every line, the right field); the
+// test's own capture checks the RTP timestamps against the frame cadence and
+// the capture time, the audio against the tone, and the ancillary packets
+// word for word. Loss at the receiver (sequence gaps, socket drops) is told
+// apart from a fault of the sender, which is judged on what arrived.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "outputs/common/rtp/anc_rtp.h"
+#include "outputs/st2110/time/media_clock.h"
+#include "st2110_test_support.h"
+
+namespace kestrum::st2110::test {
+namespace {
+
+constexpr std::int32_t kWidth = 64;
+constexpr std::int32_t kHeight = 8;
+
+std::string Md5Of(const std::vector<std::uint8_t>& bytes, const std::string& folder) {
+    const std::string path = folder + "/picture.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    std::string md5;
+    if (FILE* pipe = popen(("md5sum " + path).c_str(), "r")) {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, pipe)) md5.assign(text, 32);
+        pclose(pipe);
+    }
+    return md5;
+}
+
+// The picture ffmpeg decodes for the wipe at `edge`: packed UYVY at 8 bits,
+// planar 4:2:2 of 16-bit little-endian words at 10 bits.
+std::vector<std::uint8_t> DecodedWipe(std::int32_t edge, int depth) {
+    if (depth == 8) return WipePicture(kWidth, kHeight, edge, kVideoFormat8Bit422);
+    std::vector<std::uint8_t> planes;
+    auto put = [&](std::uint16_t v) {
+        planes.push_back(static_cast<std::uint8_t>(v));
+        planes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 0; x < kWidth; ++x) put(x < edge ? 64 : 940);
+    for (int plane = 0; plane < 2; ++plane)
+        for (std::int32_t i = 0; i < kWidth / 2 * kHeight; ++i) put(512);
+    return planes;
+}
+
+std::string Entry(const std::string& format, const std::string& folder, std::uint16_t videoPort,
+                  std::uint16_t audioPort, std::uint16_t ancPort) {
+    return format + ",size=64x8,clock=local,address=127.0.0.1,video-port=" + std::to_string(videoPort) +
+           ",audio-port=" + std::to_string(audioPort) + ",anc-port=" + std::to_string(ancPort) + ",sdp=" + folder +
+           ":Loopback";
+}
+
+class St2110LoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char path[] = "/tmp/kestrum-st2110-XXXXXX";
+        ASSERT_NE(mkdtemp(path), nullptr);
+        folder_ = path;
+    }
+    void TearDown() override {
+        SetConfigurationText(std::nullopt);
+        std::system(("rm -rf " + folder_).c_str());
+    }
+    std::string folder_;
+};
+
+TEST_F(St2110LoopbackTest, FfmpegDecodesTheWipeProgressiveAndInterlaced) {
+    const struct {
+        const char* format;
+        int depth;
+    } cases[] = {{"720p50,pixels=8", 8}, {"1080i50,pixels=8", 8}, {"1080i50", 10}, {"1080p59.94", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::map<std::string, std::int32_t> wipes;
+        for (std::int32_t edge = 0; edge < kWidth; ++edge) wipes[Md5Of(DecodedWipe(edge, c.depth), folder_)] = edge;
+        OpenedSt2110 opened =
+            OpenWith(Entry(c.format, folder_, FreeUdpPort(), FreeUdpPort(), FreeUdpPort()));
+        ASSERT_EQ(opened.openResult, S_OK);
+        const std::vector<std::string> sdp = opened.control.SdpFiles();
+        ASSERT_GE(sdp.size(), 1u);
+        const std::string out = folder_ + "/frames.md5";
+        ShellJob ffmpeg("timeout -k 2 " + std::to_string(30 * KESTRUM_TEST_SLOWDOWN) +
+                        " ffmpeg -nostdin -hide_banner -loglevel error -protocol_whitelist file,udp,rtp -i " +
+                        sdp[0] + " -frames:v 40 -f framemd5 -y " + out + " 2>" + folder_ + "/ffmpeg.log");
+        Feeder feeder(opened, 6);
+        ASSERT_EQ(ffmpeg.Wait(), 0) << std::ifstream(folder_ + "/ffmpeg.log").rdbuf();
+        feeder.Stop();
+
+        std::vector<std::int32_t> edges;
+        std::ifstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            const auto found = wipes.find(line.substr(line.size() - 32));
+            edges.push_back(found == wipes.end() ? -1 : found->second);
+        }
+        ASSERT_EQ(edges.size(), 40u);
+        // Frames before the first commit are black (edge 64 is not in the
+        // table), and ffmpeg may start inside a frame; after the first wipe
+        // every decoded picture is a wipe, each the next one, unless the
+        // receiver lost packets (ffmpeg then reports them).
+        const auto first = std::find_if(edges.begin(), edges.end(), [](std::int32_t e) { return e >= 0; });
+        ASSERT_NE(first, edges.end());
+        const std::string log = [&] {
+            std::stringstream s;
+            s << std::ifstream(folder_ + "/ffmpeg.log").rdbuf();
+            return s.str();
+        }();
+        if (log.find("missed") == std::string::npos) {
+            for (auto e = first + 1; e != edges.end(); ++e) {
+                EXPECT_GE(*e, 0) << "a picture that is not the wipe";
+                if (*e >= 0 && *(e - 1) >= 0 && opened.control.Stats().framesMissing == 0) {
+                    EXPECT_EQ(*e, (*(e - 1) + 1) % kWidth);
+                }
+            }
+        }
+        EXPECT_EQ(opened.control.Stats().sendErrors, 0u);
+    }
+}
+
+// Finds the frame whose RTP timestamp is `timestamp` near the instant `ns`.
+std::optional<std::uint64_t> FrameOf(std::uint32_t timestamp, std::int64_t ns, FrameRate rate, std::uint32_t clockHz,
+                                     bool secondField = false) {
+    const std::uint64_t near = FirstFrameAtOrAfter(ns, rate);
+    for (std::uint64_t f = near - 4; f <= near + 1; ++f) {
+        std::uint32_t at = RtpTimestampOfFrame(f, rate, clockHz);
+        if (secondField) at = RtpTimestampOfFrame(2 * f + 1, {rate.numerator * 2, rate.denominator}, clockHz);
+        if (at == timestamp) return f;
+    }
+    return std::nullopt;
+}
+
+TEST_F(St2110LoopbackTest, VideoTimestampsFollowTheFrameCadenceAndTheClock) {
+    const struct {
+        const char* format;
+        FrameRate rate;
+    } cases[] = {{"1080p60", {60, 1}}, {"1080p59.94", {60000, 1001}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::uint16_t videoPort = FreeUdpPort();
+        UdpCapture capture(videoPort);
+        ASSERT_TRUE(capture.Valid());
+        OpenedSt2110 opened = OpenWith(Entry(c.format, folder_, videoPort, FreeUdpPort(), FreeUdpPort()));
+        ASSERT_EQ(opened.openResult, S_OK);
+        const auto packets = capture.Receive(8 * 120, 10000 * KESTRUM_TEST_SLOWDOWN);
+        ASSERT_GE(packets.size(), 8u * 60);
+
+        // The first packet of each frame: after a marker, or the first of all.
+        std::vector<const Datagram*> firsts;
+        for (std::size_t i = 1; i < packets.size(); ++i)
+            if (RtpMarker(packets[i - 1])) firsts.push_back(&packets[i]);
+        std::vector<std::uint64_t> frames;
+        std::vector<std::int64_t> lateness;
+        for (const Datagram* d : firsts) {
+            const auto frame = FrameOf(RtpTimestamp(*d), d->arrivalNs, c.rate, 90000);
+            ASSERT_TRUE(frame) << "timestamp " << RtpTimestamp(*d) << " is no frame's near its arrival";
+            frames.push_back(*frame);
+            lateness.push_back(d->arrivalNs - FrameStartNs(*frame, c.rate));
+        }
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            EXPECT_GT(frames[i], frames[i - 1]);
+        }
+        // Never before its time; typically within 2 ms of it.
+        std::sort(lateness.begin(), lateness.end());
+        EXPECT_GE(lateness.front(), 0);
+        EXPECT_LT(lateness[lateness.size() / 2], 2'000'000 * KESTRUM_TEST_SLOWDOWN);
+        // Every packet of a frame carries its timestamp; sequence numbers run
+        // on except where the receiver lost packets.
+        std::uint64_t gaps = 0;
+        for (std::size_t i = 1; i < packets.size(); ++i) {
+            if (static_cast<std::uint16_t>(RtpSequence(packets[i]) - RtpSequence(packets[i - 1])) != 1) ++gaps;
+            if (!RtpMarker(packets[i - 1]) && RtpSequence(packets[i]) == RtpSequence(packets[i - 1]) + 1) {
+                EXPECT_EQ(RtpTimestamp(packets[i]), RtpTimestamp(packets[i - 1]));
+            }
+        }
+        if (gaps > 0) std::printf("receiver lost packets: %llu gaps, %u socket drops\n",
+                                  static_cast<unsigned long long>(gaps), capture.Drops());
+        EXPECT_EQ(opened.control.Stats().sendErrors, 0u);
+    }
+}
+
+TEST_F(St2110LoopbackTest, AudioIsTheToneExactAndContinuous) {
+    const std::uint16_t audioPort = FreeUdpPort();
+    UdpCapture capture(audioPort);
+    ASSERT_TRUE(capture.Valid());
+    OpenedSt2110 opened = OpenWith(Entry("720p59.94,channels=2", folder_, FreeUdpPort(), audioPort, FreeUdpPort()));
+    ASSERT_EQ(opened.openResult, S_OK);
+    Feeder feeder(opened, 6);
+    const auto packets = capture.Receive(2000, 10000 * KESTRUM_TEST_SLOWDOWN);
+    feeder.Stop();
+    ASSERT_GE(packets.size(), 1000u);
+    std::size_t toned = 0;
+    bool started = false;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const Datagram& d = packets[i];
+        ASSERT_EQ(d.bytes.size(), 12u + 48 * 2 * 3) << "1 ms of 2 channels of L24";
+        if (i > 0 && static_cast<std::uint16_t>(RtpSequence(d) - RtpSequence(packets[i - 1])) == 1) {
+            EXPECT_EQ(RtpTimestamp(d) - RtpTimestamp(packets[i - 1]), 48u) << "a break in the samples";
+        }
+        // The full sample count the 32-bit timestamp is the low part of.
+        const auto near = static_cast<std::uint64_t>(d.arrivalNs / 1'000'000'000 * 48000 +
+                                                     d.arrivalNs % 1'000'000'000 * 48000 / 1'000'000'000);
+        const std::uint64_t full = near - static_cast<std::uint32_t>(static_cast<std::uint32_t>(near) - RtpTimestamp(d));
+        bool silent = true, tone = true;
+        for (std::uint32_t s = 0; s < 48; ++s) {
+            const auto expected = static_cast<std::uint16_t>(ToneSample(full + s));
+            for (int ch = 0; ch < 2; ++ch) {
+                const std::uint8_t* p = &d.bytes[12 + (s * 2 + ch) * 3];
+                const auto got = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+                silent = silent && got == 0 && p[2] == 0;
+                tone = tone && got == expected && p[2] == 0;
+            }
+        }
+        // Silence only before the feeder's first frame (or for a frame it
+        // missed, which the output counts).
+        if (tone && !silent) {
+            started = true;
+            ++toned;
+        } else if (started && opened.control.Stats().framesMissing == 0) {
+            ADD_FAILURE() << "packet " << i << " is neither the tone nor silence before it";
+            break;
+        }
+    }
+    EXPECT_GE(toned, 500u);
+}
+
+TEST_F(St2110LoopbackTest, AncillaryKeepAlivesWordForWord) {
+    const std::uint16_t ancPort = FreeUdpPort();
+    UdpCapture capture(ancPort);
+    ASSERT_TRUE(capture.Valid());
+    const FrameRate rate{50, 1};
+    OpenedSt2110 opened = OpenWith(Entry("1080p50", folder_, FreeUdpPort(), FreeUdpPort(), ancPort));
+    ASSERT_EQ(opened.openResult, S_OK);
+    ASSERT_TRUE(opened.vbi);
+    Feeder feeder(opened, 6);
+    const auto packets = capture.Receive(100, 10000 * KESTRUM_TEST_SLOWDOWN);
+    feeder.Stop();
+    ASSERT_GE(packets.size(), 50u);
+    for (const Datagram& d : packets) {
+        gst_rtp::ParsedAncRtp parsed;
+        ASSERT_TRUE(gst_rtp::ParseAncRtpPacket(d.bytes, parsed));
+        EXPECT_TRUE(parsed.header.marker);
+        EXPECT_EQ(parsed.header.payloadType, 100);
+        EXPECT_EQ(parsed.field, gst_rtp::AncFieldBits::Progressive);
+        ASSERT_EQ(parsed.packets.size(), 1u);
+        EXPECT_EQ(parsed.packets[0].lineNumber, 7);
+        EXPECT_EQ(parsed.packets[0].horizontalOffset, 0xFFF);
+        // On the video's timestamp: the frame it names carries that keep-alive.
+        const auto frame = FrameOf(parsed.header.timestamp, d.arrivalNs, rate, 90000);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(parsed.packets[0].words, KeepAliveWords(static_cast<std::uint8_t>(*frame % 256)));
+    }
+}
+
+}  // namespace
+}  // namespace kestrum::st2110::test

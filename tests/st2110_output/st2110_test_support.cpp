@@ -1,0 +1,222 @@
+#include "st2110_test_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "outputs/common/anc/anc_packet.h"
+#include "outputs/st2110/time/media_clock.h"
+
+namespace kestrum::st2110::test {
+
+OpenedSt2110 OpenWith(const std::string& configuration) {
+    SetConfigurationText(configuration);
+    OpenedSt2110 opened;
+    if (CoCreateInstance(CLSID_OutputLibrary, nullptr, kOutputLibraryContext, IID_IOutputList,
+                         opened.list.ReleaseAndGetVoidAddress()) != S_OK)
+        return opened;
+    ComPtr<IUnknown> object;
+    opened.openResult = opened.list->Open(0, kOutputKindVideoRenderer, object.ReleaseAndGetAddressOf());
+    if (object) object.As(IID_IVideoOutput, opened.video);
+    if (opened.video) opened.video.As(IID_IVbiOutput, opened.vbi);
+    if (opened.openResult == S_OK) opened.control = LatestOutput();
+    return opened;
+}
+
+std::uint16_t FreeUdpPort() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        close(fd);
+        const std::uint16_t port = ntohs(address.sin_port);
+        if (port % 2 == 0 && port < 60000) return port;
+    }
+    return 0;
+}
+
+std::vector<std::uint8_t> WipePicture(std::int32_t width, std::int32_t lines, std::int32_t edge,
+                                      std::int32_t format) {
+    const std::size_t bytes = format == kVideoFormat16Bit ? 4 : 2;
+    std::vector<std::uint8_t> picture(std::size_t(width) * bytes * std::size_t(lines));
+    for (std::int32_t line = 0; line < lines; ++line)
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = &picture[(std::size_t(line) * std::size_t(width) + std::size_t(x)) * bytes];
+            const std::uint8_t y = x < edge ? 0x10 : 0xEB;
+            if (bytes == 2) {
+                p[0] = 0x80, p[1] = y;
+            } else {
+                p[0] = 0, p[1] = y, p[2] = 0, p[3] = 0x80;  // top bits of 16-bit words
+            }
+        }
+    return picture;
+}
+
+std::int16_t ToneSample(std::uint64_t sample) {
+    const double phase = static_cast<double>(sample % 120) / 120.0;  // 48000 / 400
+    return static_cast<std::int16_t>(std::lround(std::sin(phase * 2.0 * M_PI) * 8000.0));
+}
+
+std::vector<std::uint16_t> KeepAliveWords(std::uint8_t number) {
+    std::vector<std::uint16_t> words = {outputs::AncWordOf(0x41), outputs::AncWordOf(0x07), outputs::AncWordOf(1),
+                                        outputs::AncWordOf(number)};
+    words.push_back(outputs::AncChecksum(words.data(), 0, words.size() - 1));
+    return words;
+}
+
+Feeder::Feeder(const OpenedSt2110& output, std::uint32_t ahead)
+    : video_(output.video.Get()), vbi_(output.vbi.Get()), ahead_(ahead) {
+    video_->GetVideoFormat(&format_);
+    video_->GetAudioFormat(&audio_);
+    std::int32_t alternative = kVideoFormat8Bit422;
+    pixelFormat_ = kVideoFormat8Bit422;
+    video_->QueryPixelFormat(&pixelFormat_, &alternative);
+    thread_ = std::thread([this] { Run(); });
+}
+
+Feeder::~Feeder() { Stop(); }
+
+void Feeder::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void Feeder::Run() {
+    std::uint64_t next = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+        std::uint64_t position = 0;
+        video_->GetPosition(&position, nullptr);
+        if (next <= position) next = position + 1;  // late: go on from the next frame that can be sent
+        while (!stop_ && next <= position + ahead_) Fill(next++);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void Feeder::Fill(std::uint64_t position) {
+    if (video_->BeginFrame(position, 0) != S_OK) return;
+    const bool progressive = format_.progressiveMarkerA < 0.001 && format_.progressiveMarkerB < 0.001;
+    const auto edge = static_cast<std::int32_t>(position % static_cast<std::uint64_t>(format_.width));
+    const std::int32_t bytes = pixelFormat_ == kVideoFormat16Bit ? 4 : 2;
+    const std::int32_t pitch = format_.width * bytes;
+    if (progressive) {
+        const auto picture = WipePicture(format_.width, format_.height, edge, pixelFormat_);
+        video_->PutVideoFrame(picture.data(), static_cast<std::int32_t>(picture.size()), pitch, pixelFormat_);
+    } else {
+        const auto picture = WipePicture(format_.width, format_.height / 2, edge, pixelFormat_);
+        for (std::int32_t field = 0; field < 2; ++field)
+            video_->PutVideoField(picture.data(), static_cast<std::int32_t>(picture.size()), pitch, pixelFormat_,
+                                  field);
+    }
+    if (audio_.channels > 0) {
+        const FrameRate rate = FrameRateFromDouble(format_.frameRate);
+        const std::uint64_t first = MediaClockAtFrame(position, rate, 48000);
+        const std::uint32_t count = SamplesOfFrame(position, rate, 48000);
+        std::vector<std::uint8_t> slice(std::size_t(count) * std::size_t(audio_.channels) * 2);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto value = static_cast<std::uint16_t>(ToneSample(first + i));
+            for (std::int32_t c = 0; c < audio_.channels; ++c) {
+                slice[(std::size_t(i) * std::size_t(audio_.channels) + std::size_t(c)) * 2] =
+                    static_cast<std::uint8_t>(value);
+                slice[(std::size_t(i) * std::size_t(audio_.channels) + std::size_t(c)) * 2 + 1] =
+                    static_cast<std::uint8_t>(value >> 8);
+            }
+        }
+        const std::uint32_t mask = audio_.channels >= 32 ? 0xFFFFFFFFu : (1u << audio_.channels) - 1;
+        video_->PutAudio(slice.data(), static_cast<std::int32_t>(slice.size()), 0, mask);
+    }
+    if (vbi_) {
+        // 10-bit words in bits 15..6 of little-endian containers, one a
+        // container (the SD layout), or every other one in HD.
+        const bool hd = format_.height > 600;
+        std::int32_t width = 0, lines1 = 0, lines2 = 0, tenBit = 0;
+        vbi_->GetVbiFormat(&width, &lines1, &lines2, &tenBit);
+        std::vector<std::uint16_t> words = {0x000, 0x3FF, 0x3FF};
+        for (std::uint16_t w : KeepAliveWords(static_cast<std::uint8_t>(position % 256))) words.push_back(w);
+        std::vector<std::uint8_t> line(std::size_t(width > 0 ? width : 1920) * 4, 0);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::size_t at = (hd ? 2 * i : i) * 2;
+            const auto container = static_cast<std::uint16_t>(words[i] << 6);
+            line[at] = static_cast<std::uint8_t>(container);
+            line[at + 1] = static_cast<std::uint8_t>(container >> 8);
+        }
+        vbi_->PutVbiLine(line.data(), static_cast<std::int32_t>(line.size()), kVbiFormat10Bit, 0, 0);
+    }
+    if (video_->EndFrame() == S_OK) committed_++;
+}
+
+UdpCapture::UdpCapture(std::uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    const int size = 32 * 1024 * 1024;
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    const int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+UdpCapture::~UdpCapture() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::vector<Datagram> UdpCapture::Receive(std::size_t count, int timeoutMs) {
+    std::vector<Datagram> got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::uint8_t> buffer(65536);
+    while (got.size() < count && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        iovec piece{buffer.data(), buffer.size()};
+        alignas(cmsghdr) char control[64];
+        msghdr message{};
+        message.msg_iov = &piece;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(fd_, &message, 0);
+        if (n < 0) continue;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
+                std::memcpy(&drops_, CMSG_DATA(c), sizeof drops_);
+        timespec now{};
+        clock_gettime(CLOCK_TAI, &now);
+        got.push_back({std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n),
+                       std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec});
+    }
+    return got;
+}
+
+ShellJob::ShellJob(std::string command) {
+    thread_ = std::thread([this, command = std::move(command)] { status_ = std::system(command.c_str()); });
+}
+
+ShellJob::~ShellJob() {
+    if (thread_.joinable()) thread_.join();
+}
+
+int ShellJob::Wait() {
+    if (thread_.joinable()) thread_.join();
+    return status_;
+}
+
+}  // namespace kestrum::st2110::test
