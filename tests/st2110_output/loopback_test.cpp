@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
+#include <chrono>
 #include <sstream>
 
 #include "outputs/common/rtp/anc_rtp.h"
@@ -231,6 +233,86 @@ TEST_F(St2110LoopbackTest, AudioIsTheToneExactAndContinuous) {
         }
     }
     EXPECT_GE(toned, 500u);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+TEST_F(St2110LoopbackTest, SdpFilesStateTheClockSenderTypeAndPacketTime) {
+    const struct {
+        const char* entry;
+        const char* videoLine;
+        const char* ptime;
+    } cases[] = {{"1080i50,pixels=8", "TP=2110TPW; interlace", "a=ptime:1\r\n"},
+                 {"2160p50,pacing=narrow", "TP=2110TPN", "a=ptime:0.125\r\n"}};
+    for (const auto& c : cases) {
+        OpenedSt2110 opened = OpenWith(Entry(c.entry, folder_, FreeUdpPort(), FreeUdpPort(), FreeUdpPort()));
+        ASSERT_EQ(opened.openResult, S_OK);
+        const auto files = opened.control.SdpFiles();
+        ASSERT_EQ(files.size(), 3u);
+        const std::string video = ReadAll(files[0]);
+        EXPECT_NE(video.find(c.videoLine), std::string::npos) << video;
+        EXPECT_NE(video.find("a=ts-refclk:localmac="), std::string::npos) << video;
+        EXPECT_NE(video.find("a=mediaclk:direct=0\r\n"), std::string::npos) << video;
+        EXPECT_NE(ReadAll(files[1]).find(c.ptime), std::string::npos) << ReadAll(files[1]);
+        EXPECT_NE(ReadAll(files[2]).find("smpte291/90000"), std::string::npos);
+    }
+}
+
+// After a frame committed too late the program asks for position + 2; the
+// output takes it, and it is played.
+TEST_F(St2110LoopbackTest, TakesPositionPlusTwoAfterALateFrame) {
+    OpenedSt2110 opened = OpenWith(Entry("720p50,pixels=8", folder_, FreeUdpPort(), FreeUdpPort(), FreeUdpPort()));
+    ASSERT_EQ(opened.openResult, S_OK);
+    IVideoOutput* out = opened.video.Get();
+    std::uint64_t position = 0;
+    ASSERT_EQ(out->GetPosition(&position, nullptr), S_OK);
+    ASSERT_EQ(out->BeginFrame(position + 1, 0), S_OK);
+    // Fill it past its time.
+    for (int i = 0; i < 200 && opened.control.Position() <= position + 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(out->EndFrame(), S_FALSE);
+    EXPECT_EQ(opened.control.Stats().lateCommits, 1u);
+    ASSERT_EQ(out->GetPosition(&position, nullptr), S_OK);
+    ASSERT_EQ(out->BeginFrame(position + 2, 0), S_OK);
+    const auto picture = WipePicture(kWidth, kHeight, 5, kVideoFormat8Bit422);
+    ASSERT_EQ(out->PutVideoFrame(picture.data(), static_cast<std::int32_t>(picture.size()), kWidth * 2,
+                                 kVideoFormat8Bit422),
+              S_OK);
+    ASSERT_EQ(out->EndFrame(), S_OK);
+    for (int i = 0; i < 200 && opened.control.Position() < position + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(opened.control.Stats().framesPlayed, 1u);
+    EXPECT_EQ(out->BeginFrame(opened.control.Position(), 0), S_FALSE) << "the frame being sent is refused";
+}
+
+// ST 2022-7: the same packets on the second path.
+TEST_F(St2110LoopbackTest, SecondPathCarriesTheSamePackets) {
+    const std::uint16_t videoPort = FreeUdpPort();
+    UdpCapture first(videoPort);
+    UdpCapture second(videoPort, "127.0.0.2");
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    OpenedSt2110 opened = OpenWith(Entry("720p50,pixels=8,second-address=127.0.0.2", folder_, videoPort,
+                                         FreeUdpPort(), FreeUdpPort()));
+    ASSERT_EQ(opened.openResult, S_OK);
+    const auto a = first.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
+    const auto b = second.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
+    ASSERT_GE(a.size(), 100u);
+    ASSERT_GE(b.size(), 100u);
+    // Judged on what arrived on both: the same sequence number, the same bytes.
+    std::map<std::uint16_t, const Datagram*> bySequence;
+    for (const Datagram& d : a) bySequence[RtpSequence(d)] = &d;
+    std::size_t matched = 0;
+    for (const Datagram& d : b) {
+        const auto found = bySequence.find(RtpSequence(d));
+        if (found == bySequence.end()) continue;
+        EXPECT_EQ(found->second->bytes, d.bytes);
+        ++matched;
+    }
+    EXPECT_GE(matched, 50u);
 }
 
 TEST_F(St2110LoopbackTest, AncillaryKeepAlivesWordForWord) {

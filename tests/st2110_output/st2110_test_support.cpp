@@ -157,7 +157,7 @@ void Feeder::Fill(std::uint64_t position) {
     if (video_->EndFrame() == S_OK) committed_++;
 }
 
-UdpCapture::UdpCapture(std::uint16_t port) {
+UdpCapture::UdpCapture(std::uint16_t port, const char* loopbackAddress) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
     const int size = 32 * 1024 * 1024;
@@ -168,7 +168,7 @@ UdpCapture::UdpCapture(std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, loopbackAddress, &address.sin_addr);
     if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd_);
         fd_ = -1;

@@ -73,11 +73,11 @@ struct Datagram {
     std::int64_t arrivalNs = 0;  // CLOCK_TAI
 };
 
-// Binds 127.0.0.1:port with a large receive buffer and keeps what arrives
+// Binds address:port (loopback) with a large receive buffer and keeps what arrives
 // until `count` datagrams came or `timeoutMs` passed.
 class UdpCapture {
 public:
-    explicit UdpCapture(std::uint16_t port);
+    explicit UdpCapture(std::uint16_t port, const char* address = "127.0.0.1");
     ~UdpCapture();
     UdpCapture(const UdpCapture&) = delete;
     UdpCapture& operator=(const UdpCapture&) = delete;
