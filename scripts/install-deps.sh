@@ -23,6 +23,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(gstreamer1.0-tools xvfb pulseaudio pulseaudio-utils)
     # The analyser's HTML report is opened and photographed in a headless browser.
     packages+=(chromium)
+    # A PTP grandmaster and follower (ptp4l) in network namespaces the ST 2110
+    # output's tests make with ip(8).
+    packages+=(linuxptp iproute2)
 fi
 if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src; the
