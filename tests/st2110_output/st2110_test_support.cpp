@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/timex.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -165,6 +166,7 @@ UdpCapture::UdpCapture(std::uint16_t port, const char* loopbackAddress) {
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     const int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -195,13 +197,19 @@ std::vector<Datagram> UdpCapture::Receive(std::size_t count, int timeoutMs) {
         message.msg_controllen = sizeof control;
         const ssize_t n = recvmsg(fd_, &message, 0);
         if (n < 0) continue;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+        // The kernel's receive time (the system clock), moved to the TAI clock.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
                 std::memcpy(&drops_, CMSG_DATA(c), sizeof drops_);
-        timespec now{};
-        clock_gettime(CLOCK_TAI, &now);
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS)
+                std::memcpy(&now, CMSG_DATA(c), sizeof now);
+        }
+        timex tx{};
+        adjtimex(&tx);
         got.push_back({std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n),
-                       std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec});
+                       (std::int64_t(now.tv_sec) + tx.tai) * 1'000'000'000 + now.tv_nsec});
     }
     return got;
 }

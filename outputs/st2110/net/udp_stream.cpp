@@ -4,9 +4,11 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +16,9 @@ namespace kestrum::st2110 {
 namespace {
 
 constexpr std::size_t kBatch = 64;
+// UDP segmentation offload takes at most 64 segments and 64 KiB a send.
+constexpr std::size_t kMaxSegments = 64;
+constexpr std::size_t kMaxSegmentedBytes = 65000;
 
 bool IsMulticast(in_addr address) {
     return (ntohl(address.s_addr) >> 28) == 0xE;
@@ -27,6 +32,7 @@ std::string Errno(const char* what) {
 
 struct UdpStream::Path {
     int fd = -1;
+    bool segmentation = true;  // off once the kernel refuses it
     sockaddr_in destination{};
 };
 
@@ -116,43 +122,79 @@ void UdpStream::Send(const OutgoingPacket* packets, std::size_t count) {
 }
 
 void UdpStream::SendOn(Path& path, const OutgoingPacket* packets, std::size_t count) {
+    // Runs of equal-sized packets (the last of a run may be shorter) go as one
+    // datagram that the kernel cuts into packets (UDP segmentation offload)
+    // where it can: one pass through the stack for the run, the same packets
+    // on the wire.
     mmsghdr messages[kBatch];
-    iovec pieces[kBatch][2];
+    std::size_t groupSizes[kBatch];
+    iovec pieces[kBatch * 2];
+    alignas(cmsghdr) char controls[kBatch][CMSG_SPACE(sizeof(std::uint16_t))];
     while (count > 0) {
-        const std::size_t n = count < kBatch ? count : kBatch;
-        for (std::size_t i = 0; i < n; ++i) {
-            pieces[i][0] = {const_cast<std::uint8_t*>(packets[i].head), packets[i].headBytes};
-            pieces[i][1] = {const_cast<std::uint8_t*>(packets[i].body), packets[i].bodyBytes};
-            messages[i] = {};
-            messages[i].msg_hdr.msg_name = &path.destination;
-            messages[i].msg_hdr.msg_namelen = sizeof path.destination;
-            messages[i].msg_hdr.msg_iov = pieces[i];
-            messages[i].msg_hdr.msg_iovlen = packets[i].body ? 2 : 1;
+        std::size_t used = 0, groups = 0;
+        while (used < count && used < kBatch) {
+            const std::size_t size = packets[used].headBytes + packets[used].bodyBytes;
+            std::size_t k = 1;
+            if (path.segmentation) {
+                const std::size_t most = std::min<std::size_t>(kMaxSegments, kMaxSegmentedBytes / size);
+                while (used + k < count && used + k < kBatch && k < most) {
+                    const std::size_t next = packets[used + k].headBytes + packets[used + k].bodyBytes;
+                    if (next > size) break;
+                    ++k;
+                    if (next < size) break;  // a shorter one ends the run
+                }
+            }
+            for (std::size_t j = used; j < used + k; ++j) {
+                pieces[2 * j] = {const_cast<std::uint8_t*>(packets[j].head), packets[j].headBytes};
+                pieces[2 * j + 1] = {const_cast<std::uint8_t*>(packets[j].body), packets[j].bodyBytes};
+            }
+            mmsghdr& message = messages[groups];
+            message = {};
+            message.msg_hdr.msg_name = &path.destination;
+            message.msg_hdr.msg_namelen = sizeof path.destination;
+            message.msg_hdr.msg_iov = pieces + 2 * used;
+            message.msg_hdr.msg_iovlen = 2 * k;
+            if (k > 1) {
+                message.msg_hdr.msg_control = controls[groups];
+                message.msg_hdr.msg_controllen = sizeof controls[groups];
+                cmsghdr* c = CMSG_FIRSTHDR(&message.msg_hdr);
+                c->cmsg_level = SOL_UDP;
+                c->cmsg_type = UDP_SEGMENT;
+                c->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+                const auto segment = static_cast<std::uint16_t>(size);
+                std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+            }
+            groupSizes[groups++] = k;
+            used += k;
         }
-        std::size_t done = 0;
-        std::size_t failed = 0;
+        std::size_t done = 0, failed = 0, sentPackets = 0;
         int attempts = 0;
-        while (done < n && attempts++ < 4) {
-            const int sent = ::sendmmsg(path.fd, messages + done, static_cast<unsigned>(n - done), 0);
+        while (done < groups && attempts++ < 4) {
+            const int sent = ::sendmmsg(path.fd, messages + done, static_cast<unsigned>(groups - done), 0);
             if (sent > 0) {
+                for (int g = 0; g < sent; ++g) sentPackets += groupSizes[done + std::size_t(g)];
                 done += static_cast<std::size_t>(sent);
                 continue;
             }
             if (errno == EINTR) continue;
-            // The packet at `done` failed: count it and go on with the rest.
-            {
+            // The group at `done` failed. Without offload in this kernel or on
+            // this route, send singly from now on; else count it and go on.
+            if (groupSizes[done] > 1 && (errno == EIO || errno == EINVAL || errno == ENOPROTOOPT)) {
+                path.segmentation = false;
+                SendOn(path, packets + (messages[done].msg_hdr.msg_iov - pieces) / 2, groupSizes[done]);
+            } else {
                 std::lock_guard lock(errorMutex_);
                 if (firstError_.empty()) firstError_ = std::strerror(errno);
+                failed += groupSizes[done];
             }
-            ++failed;
             ++done;
             attempts = 0;
         }
-        failed += n - done;
+        for (; done < groups; ++done) failed += groupSizes[done];
         errors_.fetch_add(failed, std::memory_order_relaxed);
-        sent_.fetch_add(n - failed, std::memory_order_relaxed);
-        packets += n;
-        count -= n;
+        sent_.fetch_add(sentPackets, std::memory_order_relaxed);
+        packets += used;
+        count -= used;
     }
 }
 
