@@ -42,7 +42,7 @@ std::vector<std::string_view> StreamItemKeys() {
     return {"address",   "video-port",      "audio-port",          "anc-port",    "source-port", "interface",
             "ttl",       "dscp",            "video-dscp",          "audio-dscp",  "anc-dscp",    "packets",
             "udp-size",  "pacing",          "clock",               "ptp-socket",  "ptp-domain",  "sdp",
-            "second-address", "second-interface", "second-source-port"};
+            "second-address", "second-interface", "second-source-port", "realtime"};
 }
 
 std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) {
@@ -103,6 +103,8 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
             plan.ptpSocket = value;
         } else if (key == "ptp-domain") {
             if (!ParseSmall(value, 127, plan.ptpDomain)) return bad + " (0 to 127)";
+        } else if (key == "realtime") {
+            if (!ParseSmall(value, 99, plan.realtimePriority)) return bad + " (0 to 99)";
         } else if (key == "sdp") {
             plan.sdpDirectory = value;
         }

@@ -38,6 +38,9 @@ struct StreamPlan {
     std::uint8_t ancDscp = 34;
     std::uint32_t udpPayloadBytes = 1460;  // the standard UDP size limit of ST 2110-10
     Pacing pacing = Pacing::Wide;
+    // Real-time (SCHED_FIFO) priority of the send thread, 1 to 99; 0: the
+    // ordinary scheduler. A machine shared with other work needs it.
+    std::uint8_t realtimePriority = 0;
     ClockChoice clock = ClockChoice::Ptp;
     std::string ptpSocket = "/var/run/ptp4l";
     std::uint8_t ptpDomain = 0;

@@ -4,10 +4,13 @@
 // a few at a time, so a receiver's leaky bucket stays within the wide (or
 // narrow) sender's bounds. Audio packets leave as their last sample's time
 // passes; the ancillary packet of each field at the field's start.
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <deque>
 
 #include "outputs/common/format/format_math.h"
@@ -54,6 +57,13 @@ std::uint32_t OutputCore::VideoTimestamp(std::uint64_t frame, int picture) const
 
 void OutputCore::SendLoop(std::uint64_t firstFrame) {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // the pacing sleeps are a few microseconds
+    if (plan_.realtimePriority > 0) {
+        sched_param priority{};
+        priority.sched_priority = plan_.realtimePriority;
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) != 0)
+            std::fprintf(stderr, "kestrum st2110 output '%s': no real-time priority for the send thread\n",
+                         name_.c_str());
+    }
     std::uint64_t frame = firstFrame;
     const std::int64_t periodNs = FrameStartNs(1, rate_);
     while (!stopping_) {
