@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrum::gst_rtp {
+namespace kestrum::rtp {
 namespace {
 
 // A byte as a 10-bit word: bit 8 even parity, bit 9 its inverse.
@@ -256,4 +256,4 @@ TEST(AncRtpPacket, ParserSkipsCsrcExtensionAndPadding) {
 }
 
 }  // namespace
-}  // namespace kestrum::gst_rtp
+}  // namespace kestrum::rtp

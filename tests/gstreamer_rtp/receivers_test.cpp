@@ -107,12 +107,12 @@ TEST(RtpReceivers, AncPacketsArriveParsedAndDamagedOnesAreKept) {
     auto receiver = AncReceiver::Start(0, error);
     ASSERT_TRUE(receiver) << error;
 
-    gst_rtp::AncPacketOnWire anc;
+    rtp::AncPacketOnWire anc;
     anc.lineNumber = 9;
     anc.words = {0x241, 0x107, 0x101, 0x2AA, 0x1F3};
-    const gst_rtp::AncPacketOnWire packets[] = {anc};
+    const rtp::AncPacketOnWire packets[] = {anc};
     const std::vector<uint8_t> good =
-        gst_rtp::BuildAncRtpPacket({.sequenceNumber = 7}, 0, gst_rtp::AncFieldBits::FirstField, packets);
+        rtp::BuildAncRtpPacket({.sequenceNumber = 7}, 0, rtp::AncFieldBits::FirstField, packets);
     const std::vector<uint8_t> damaged(good.begin(), good.begin() + 22);
 
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -156,8 +156,8 @@ TEST(RtpReceivers, WaitsGiveUpAndBadPipelinesAreRefused) {
 // the same as a run of the frames the GStreamer receiver takes from the same
 // (moving, deterministic) pattern.
 TEST(RtpReceivers, FfmpegReadsTheVideoDescription) {
-    gst_rtp::SdpStream sdp;
-    sdp.essence = gst_rtp::SdpEssence::Video;
+    rtp::SdpStream sdp;
+    sdp.essence = rtp::SdpEssence::Video;
     sdp.port = FreeUdpPort();
     ASSERT_NE(sdp.port, 0);
     sdp.width = 64;
@@ -165,7 +165,7 @@ TEST(RtpReceivers, FfmpegReadsTheVideoDescription) {
     sdp.rateNumerator = 25;
     sdp.depth = 8;
 
-    FrameMd5Job job(gst_rtp::SdpText(sdp), 5);
+    FrameMd5Job job(rtp::SdpText(sdp), 5);
     ASSERT_TRUE(job.Valid());
     std::this_thread::sleep_for(500ms);  // ffmpeg binds its port after reading the file
     auto sender = Send(VideoSender(sdp.port, 50));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kestrum::gst_rtp {
+namespace kestrum::rtp {
 namespace {
 
 SdpStream Video() {
@@ -135,4 +135,4 @@ TEST(SdpText, MulticastIsTheClassDRangeOnly) {
 }
 
 }  // namespace
-}  // namespace kestrum::gst_rtp
+}  // namespace kestrum::rtp

@@ -330,11 +330,11 @@ TEST_F(St2110LoopbackTest, AncillaryKeepAlivesWordForWord) {
     feeder.Stop();
     ASSERT_GE(packets.size(), 50u);
     for (const Datagram& d : packets) {
-        gst_rtp::ParsedAncRtp parsed;
-        ASSERT_TRUE(gst_rtp::ParseAncRtpPacket(d.bytes, parsed));
+        rtp::ParsedAncRtp parsed;
+        ASSERT_TRUE(rtp::ParseAncRtpPacket(d.bytes, parsed));
         EXPECT_TRUE(parsed.header.marker);
         EXPECT_EQ(parsed.header.payloadType, 100);
-        EXPECT_EQ(parsed.field, gst_rtp::AncFieldBits::Progressive);
+        EXPECT_EQ(parsed.field, rtp::AncFieldBits::Progressive);
         ASSERT_EQ(parsed.packets.size(), 1u);
         EXPECT_EQ(parsed.packets[0].lineNumber, 7);
         EXPECT_EQ(parsed.packets[0].horizontalOffset, 0xFFF);

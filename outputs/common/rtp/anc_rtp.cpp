@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace kestrum::gst_rtp {
+namespace kestrum::rtp {
 namespace {
 
 // Most significant bit first, as every field on the wire is sent.
@@ -202,4 +202,4 @@ bool ParseAncRtpPacket(std::span<const uint8_t> bytes, ParsedAncRtp& out) {
     return reader.BytePosition() == out.length;
 }
 
-}  // namespace kestrum::gst_rtp
+}  // namespace kestrum::rtp

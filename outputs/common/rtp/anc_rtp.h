@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace kestrum::gst_rtp {
+namespace kestrum::rtp {
 
 struct RtpHeaderFields {
     uint16_t sequenceNumber = 0;
@@ -57,4 +57,9 @@ std::vector<uint8_t> BuildAncRtpPacket(const RtpHeaderFields& header, uint16_t e
 // meaningful after true.
 bool ParseAncRtpPacket(std::span<const uint8_t> bytes, ParsedAncRtp& out);
 
-}  // namespace kestrum::gst_rtp
+}  // namespace kestrum::rtp
+
+namespace kestrum {
+// The name the GStreamer output library knows these by.
+namespace gst_rtp = rtp;
+}  // namespace kestrum

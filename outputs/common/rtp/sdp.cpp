@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace kestrum::gst_rtp {
+namespace kestrum::rtp {
 namespace {
 
 std::string Hex2(uint8_t value) {
@@ -85,4 +85,4 @@ std::string SdpText(const SdpStream& s) {
     return text;
 }
 
-}  // namespace kestrum::gst_rtp
+}  // namespace kestrum::rtp

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrum::gst_rtp {
+namespace kestrum::rtp {
 
 enum class SdpEssence { Video, Audio, Ancillary };
 
@@ -53,4 +53,9 @@ bool IsMulticastIpv4(const std::string& address);
 // The whole description, lines ended with CRLF.
 std::string SdpText(const SdpStream& stream);
 
-}  // namespace kestrum::gst_rtp
+}  // namespace kestrum::rtp
+
+namespace kestrum {
+// The name the GStreamer output library knows these by.
+namespace gst_rtp = rtp;
+}  // namespace kestrum

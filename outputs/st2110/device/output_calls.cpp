@@ -105,7 +105,7 @@ HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std:
     if (total == 0) return S_OK;
     if (format == kVbiFormat8Bit) outputs::CompleteEightBitPacket(words, total);
     const std::int32_t slot = outputs::IsProgressive(entry_.video) ? 0 : field;
-    gst_rtp::AncPacketOnWire packet;
+    rtp::AncPacketOnWire packet;
     packet.lineNumber = static_cast<std::uint16_t>(FirstVbiLine(entry_.video, slot) + line);
     packet.words.assign(words.words.begin() + outputs::kAncDidWord, words.words.begin() + std::ptrdiff_t(total));
     filling_.anc[slot].push_back(std::move(packet));

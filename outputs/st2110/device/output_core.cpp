@@ -93,7 +93,7 @@ std::string OutputCore::OpenStreams() {
 
 std::string OutputCore::WriteSdpFiles() {
     ::mkdir(plan_.sdpDirectory.c_str(), 0755);
-    gst_rtp::SdpStream base;
+    rtp::SdpStream base;
     base.sessionName = "Kestrum " + name_;
     base.sessionId = RandomWord();
     base.sourceAddress = video_.SourceAddress();
@@ -102,11 +102,11 @@ std::string OutputCore::WriteSdpFiles() {
     base.tsRefClk = clock_.TsRefClk();
     struct File {
         const char* suffix;
-        gst_rtp::SdpStream stream;
+        rtp::SdpStream stream;
     };
     std::vector<File> files;
-    gst_rtp::SdpStream video = base;
-    video.essence = gst_rtp::SdpEssence::Video;
+    rtp::SdpStream video = base;
+    video.essence = rtp::SdpEssence::Video;
     video.port = plan_.videoPort;
     video.payloadType = kVideoPayloadType;
     video.width = static_cast<std::uint32_t>(entry_.video.width);
@@ -118,8 +118,8 @@ std::string OutputCore::WriteSdpFiles() {
     video.senderType = plan_.pacing == Pacing::Narrow ? "2110TPN" : "2110TPW";
     files.push_back({"video", video});
     if (hasAudio_) {
-        gst_rtp::SdpStream audio = base;
-        audio.essence = gst_rtp::SdpEssence::Audio;
+        rtp::SdpStream audio = base;
+        audio.essence = rtp::SdpEssence::Audio;
         audio.port = plan_.audioPort;
         audio.payloadType = kAudioPayloadType;
         audio.channels = audioShape_.channels;
@@ -128,8 +128,8 @@ std::string OutputCore::WriteSdpFiles() {
         files.push_back({"audio", audio});
     }
     if (hasAnc_) {
-        gst_rtp::SdpStream anc = base;
-        anc.essence = gst_rtp::SdpEssence::Ancillary;
+        rtp::SdpStream anc = base;
+        anc.essence = rtp::SdpEssence::Ancillary;
         anc.port = plan_.ancPort;
         anc.payloadType = kAncPayloadType;
         anc.didSdid = {{0x41, 0x07}};
@@ -138,7 +138,7 @@ std::string OutputCore::WriteSdpFiles() {
     for (const File& file : files) {
         const std::string path = plan_.sdpDirectory + "/" + name_ + "-" + file.suffix + ".sdp";
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << gst_rtp::SdpText(file.stream);
+        out << rtp::SdpText(file.stream);
         if (!out.good()) return "cannot write the SDP file " + path;
         sdpFiles_.push_back(path);
     }

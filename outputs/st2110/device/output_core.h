@@ -38,7 +38,7 @@ struct St2110Frame {
     std::vector<std::uint8_t> pictures[2];  // pgroup rows; progressive: [0]; interlaced: field f
     bool has[2] = {};
     std::vector<std::uint8_t> audio;
-    std::vector<gst_rtp::AncPacketOnWire> anc[2];
+    std::vector<rtp::AncPacketOnWire> anc[2];
 
     void Clear(std::uint64_t newPosition) {
         position = newPosition;

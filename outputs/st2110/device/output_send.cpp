@@ -158,14 +158,14 @@ void OutputCore::SendFrame(std::uint64_t frame) {
     if (hasAnc_) {
         for (std::int32_t k = 0; k < pictureCount_; ++k) {
             if (sending_.anc[k].empty()) continue;
-            const gst_rtp::AncFieldBits bits = !interlaced_ ? gst_rtp::AncFieldBits::Progressive
-                                               : k == 0     ? gst_rtp::AncFieldBits::FirstField
-                                                            : gst_rtp::AncFieldBits::SecondField;
+            const rtp::AncFieldBits bits = !interlaced_ ? rtp::AncFieldBits::Progressive
+                                               : k == 0     ? rtp::AncFieldBits::FirstField
+                                                            : rtp::AncFieldBits::SecondField;
             const std::uint32_t sequence = ancSequence_++;
             const std::int32_t order = k == firstField ? 0 : 1;
-            const gst_rtp::RtpHeaderFields header{static_cast<std::uint16_t>(sequence), VideoTimestamp(frame, order),
+            const rtp::RtpHeaderFields header{static_cast<std::uint16_t>(sequence), VideoTimestamp(frame, order),
                                                   ancSsrc_, 100, true};
-            auto bytes = gst_rtp::BuildAncRtpPacket(header, static_cast<std::uint16_t>(sequence >> 16), bits,
+            auto bytes = rtp::BuildAncRtpPacket(header, static_cast<std::uint16_t>(sequence >> 16), bits,
                                                     sending_.anc[k]);
             if (bytes.empty()) continue;
             {
