@@ -196,10 +196,12 @@ int main(int argc, char** argv) {
 
     const std::uint64_t frames = stats.framesPlayed + stats.framesMissing + stats.framesBeforeFirst;
     std::printf("library  %s: %.2f ms CPU per frame (with the bench's own feeding and receiving), %llu frames, "
-                "%llu missing, %llu skipped, %llu started late, %llu send errors, bucket peak %.0f packets\n",
+                "%llu missing, %llu skipped, %llu started late, %llu over CMAX (sender's count), %llu send errors, "
+                "bucket peak %.0f packets\n",
                 format.c_str(), libraryCpuMs / double(frames ? frames : 1),
                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(stats.framesMissing),
                 static_cast<unsigned long long>(stats.framesSkipped), static_cast<unsigned long long>(stats.lateStarts),
+                static_cast<unsigned long long>(stats.pacingOverruns),
                 static_cast<unsigned long long>(stats.sendErrors), receiver.peak.load());
 
     // The same format through GStreamer's own payloader and UDP sink, as fast

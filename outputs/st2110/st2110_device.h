@@ -27,6 +27,7 @@ struct Statistics {
     std::uint64_t strayEndFrames = 0;     // EndFrame with no frame open
     std::uint64_t framesSkipped = 0;      // frame periods the send thread woke too late for and left out
     std::uint64_t lateStarts = 0;         // frames whose first packet left after its scheduled time + 1 ms
+    std::uint64_t pacingOverruns = 0;     // frames whose sends overfilled the sender type's bucket (CMAX)
     std::uint64_t packetsSent = 0;        // every stream, every path
     std::uint64_t sendErrors = 0;         // packets the system refused to send
     std::uint64_t ancPacketsSent = 0;     // ancillary packets inside the -40 RTP packets

@@ -117,12 +117,16 @@ TEST_F(St2110LoopbackTest, FfmpegDecodesTheWipeProgressiveAndInterlaced) {
             s << std::ifstream(folder_ + "/ffmpeg.log").rdbuf();
             return s.str();
         }();
+        // Frame periods the send thread woke too late for (a busy machine)
+        // are left out and counted: the wipe then moves on by that many more.
+        const Statistics stats = opened.control.Stats();
         if (log.find("missed") == std::string::npos) {
             for (auto e = first + 1; e != edges.end(); ++e) {
                 EXPECT_GE(*e, 0) << "a picture that is not the wipe";
-                if (*e >= 0 && *(e - 1) >= 0 && opened.control.Stats().framesMissing == 0) {
-                    EXPECT_EQ(*e, (*(e - 1) + 1) % kWidth);
-                }
+                if (*e < 0 || *(e - 1) < 0 || stats.framesMissing > 0) continue;
+                const std::int32_t step = (*e - *(e - 1) + kWidth) % kWidth;
+                EXPECT_GE(step, 1);
+                EXPECT_LE(std::uint64_t(step), 1 + stats.framesSkipped);
             }
         }
         EXPECT_EQ(opened.control.Stats().sendErrors, 0u);

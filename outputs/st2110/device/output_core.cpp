@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <random>
 
 #include "outputs/common/format/format_math.h"
@@ -63,6 +64,14 @@ std::string OutputCore::OpenStreams() {
         FillBlackPgroupRows(picture.shape.rows, picture.shape.width, depth_, picture.black.data());
         picture.outgoing.resize(picture.packets.size());
     }
+    // ST 2110-21 CMAX: narrow max(4, N / (43200 x RACTIVE x T)), wide
+    // max(16, N / (21600 x T)), with N packets in a picture time T. RACTIVE is
+    // taken as 1080/1125 here, close for every common format.
+    const double pictureSeconds = 1.0 / entry_.video.frameRate / pictureCount_;
+    const auto packets = static_cast<double>(pictures_[0].packets.size());
+    cmax_ = plan_.pacing == Pacing::Narrow
+                ? std::max(4u, static_cast<std::uint32_t>(packets / (43200.0 * 1080.0 / 1125.0 * pictureSeconds)))
+                : std::max(16u, static_cast<std::uint32_t>(packets / (21600.0 * pictureSeconds)));
     hasAudio_ = entry_.audio.channels > 0 && entry_.audio.sampleRate > 0;
     if (hasAudio_) {
         audioShape_ = AudioShapeFor(static_cast<std::uint32_t>(entry_.audio.sampleRate),
@@ -187,12 +196,15 @@ void OutputCore::PrintSummary() const {
     std::fprintf(stderr,
                  "kestrum st2110 output '%s': %llu frames played, %llu missing (black and silence), %llu before the "
                  "first, %llu committed too late, %llu refused, %llu puts rejected, %llu frame periods skipped, "
-                 "%llu started late, %llu packets sent, %llu send errors%s\n",
+                 "%llu started late, %llu overfilled the %s sender's bucket (CMAX %u), %llu packets sent, "
+                 "%llu send errors%s\n",
                  name_.c_str(), static_cast<unsigned long long>(s.framesPlayed),
                  static_cast<unsigned long long>(s.framesMissing), static_cast<unsigned long long>(s.framesBeforeFirst),
                  static_cast<unsigned long long>(s.lateCommits), static_cast<unsigned long long>(s.refusals),
                  static_cast<unsigned long long>(s.rejectedPuts), static_cast<unsigned long long>(s.framesSkipped),
-                 static_cast<unsigned long long>(s.lateStarts), static_cast<unsigned long long>(s.packetsSent),
+                 static_cast<unsigned long long>(s.lateStarts), static_cast<unsigned long long>(s.pacingOverruns),
+                 plan_.pacing == Pacing::Narrow ? "narrow" : "wide", cmax_,
+                 static_cast<unsigned long long>(s.packetsSent),
                  static_cast<unsigned long long>(s.sendErrors), errors.c_str());
 }
 

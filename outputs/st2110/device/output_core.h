@@ -139,6 +139,7 @@ private:
     // Used by the send thread only.
     St2110Frame sending_;
     Picture pictures_[2];
+    std::uint32_t cmax_ = 16;  // ST 2110-21 CMAX of the sender type, packets
     std::uint32_t videoSequence_ = 0;
     std::uint32_t ancSequence_ = 0;
     std::uint32_t videoSsrc_ = 0, audioSsrc_ = 0, ancSsrc_ = 0;

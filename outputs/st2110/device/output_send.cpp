@@ -181,6 +181,11 @@ void OutputCore::SendFrame(std::uint64_t frame) {
     const std::int64_t leaveAt = FrameStartNs(frame + 1, rate_) - kTakeAheadNs;
     std::size_t ancNext = 0;
     bool firstSent = false;
+    // The sender's own view of ST 2110-21's network model: a bucket that
+    // drains one packet per TRS, filled by each send; its peak against CMAX.
+    double bucket[2] = {};
+    double bucketPeak = 0;
+    std::int64_t lastSend[2] = {};
     for (int guard = 0; guard < 1'000'000 && !stopping_; ++guard) {
         const std::int64_t now = clock_.NowNs();
         std::int64_t wake = INT64_MAX;
@@ -206,6 +211,11 @@ void OutputCore::SendFrame(std::uint64_t frame) {
                         }
                     }
                     video_.Send(&picture.outgoing[next[k]], count);
+                    const double drained =
+                        next[k] == 0 ? 0.0 : static_cast<double>(now - lastSend[k]) / trsNs[k];
+                    bucket[k] = std::max(0.0, bucket[k] - drained) + static_cast<double>(count);
+                    bucketPeak = std::max(bucketPeak, bucket[k]);
+                    lastSend[k] = now;
                     next[k] += count;
                 }
             }
@@ -220,6 +230,20 @@ void OutputCore::SendFrame(std::uint64_t frame) {
             wake = std::min(wake, audio.front().dueNs);
         if (wake == INT64_MAX) break;
         if (wake - clock_.NowNs() > kShortestSleepNs) clock_.SleepUntilNs(wake);
+    }
+    if (bucketPeak > static_cast<double>(cmax_)) {
+        std::uint64_t overruns = 0;
+        {
+            std::lock_guard lock(stateMutex_);
+            overruns = ++stats_.pacingOverruns;
+        }
+        // The SDP states the sender type: say at once when it stops being true.
+        if (overruns == 1)
+            std::fprintf(stderr,
+                         "kestrum st2110 output '%s': frame %llu overfilled the %s sender's bucket (%.0f packets, "
+                         "CMAX %u): the stream does not meet the type its SDP states\n",
+                         name_.c_str(), static_cast<unsigned long long>(frame),
+                         plan_.pacing == Pacing::Narrow ? "narrow" : "wide", bucketPeak, cmax_);
     }
 }
 
