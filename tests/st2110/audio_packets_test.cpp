@@ -62,6 +62,15 @@ TEST(AudioPackets, HandLabelledL24PacketsAcrossPushes) {
     EXPECT_EQ(std::vector<std::uint8_t>(packets[1].begin(), packets[1].begin() + 18),
               std::vector<std::uint8_t>(std::begin(header1), std::end(header1)));
     EXPECT_EQ(packetiser.nextSample(), 0x1'0000'0010ULL + 96);
+
+    // After a gap the next packet starts where it is told, without the
+    // samples that were waiting.
+    packetiser.Push(std::vector<std::uint8_t>(10 * 4, 0), packets);
+    EXPECT_EQ(packetiser.nextSample(), 0x1'0000'0010ULL + 106);
+    packetiser.Restart(5000);
+    packetiser.Push(std::vector<std::uint8_t>(48 * 4, 0), packets);
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_EQ(packets[2][4] << 24 | packets[2][5] << 16 | packets[2][6] << 8 | packets[2][7], 5000);
 }
 
 }  // namespace

@@ -140,8 +140,15 @@ void OutputCore::SendFrame(std::uint64_t frame) {
                                       static_cast<std::size_t>(outputs::SampleFrameBytes(entry_.audio.channels)),
                                   0);
         }
+        // After skipped periods the samples go on at this frame's media
+        // clock, not where the last ones stopped.
+        const std::uint64_t frameSample = MediaClockAtFrame(frame, rate_, audioShape_.sampleRate);
+        const std::uint64_t expected = audioPacketiser_->nextSample();
+        if (expected + audioShape_.samplesPerPacket < frameSample ||
+            frameSample + audioShape_.samplesPerPacket < expected)
+            audioPacketiser_->Restart(frameSample);
         audioPackets_.clear();
-        std::uint64_t firstSample = audioPacketiser_->nextSample();
+        std::uint64_t firstSample = audioPacketiser_->nextPacketSample();
         audioPacketiser_->Push(sending_.audio, audioPackets_);
         for (auto& bytes : audioPackets_) {
             firstSample += audioShape_.samplesPerPacket;

@@ -37,7 +37,15 @@ public:
     // whole packet they complete to `packets`.
     void Push(std::span<const std::uint8_t> samples16, std::vector<std::vector<std::uint8_t>>& packets);
 
-    std::uint64_t nextSample() const { return nextSample_; }
+    // Media clock of the first sample not yet sent (pending ones included).
+    std::uint64_t nextSample() const { return nextSample_ + pending_.size() / (std::size_t{shape_.channels} * 3); }
+    // Media clock of the next packet's first sample.
+    std::uint64_t nextPacketSample() const { return nextSample_; }
+    // Drops the samples waiting and goes on at `firstSample` (after a gap).
+    void Restart(std::uint64_t firstSample) {
+        pending_.clear();
+        nextSample_ = firstSample;
+    }
 
 private:
     AudioPacketShape shape_;
