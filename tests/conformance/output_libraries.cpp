@@ -10,6 +10,11 @@ const std::vector<OutputLibrary>& OutputLibraries() {
         {"gstreamer", KESTRUM_CONFORMANCE_GST_REGISTRY, "KESTRUM_GST_OUTPUTS",
          ",sink=pipeline,video-tail-file={dir}/video.tail,audio-tail-file={dir}/audio.tail", "@quiet;"},
 #endif
+#ifdef KESTRUM_CONFORMANCE_ST2110_REGISTRY
+        // On the local clock (no grandmaster needed), to loopback.
+        {"st2110", KESTRUM_CONFORMANCE_ST2110_REGISTRY, "KESTRUM_ST2110_OUTPUTS",
+         ",clock=local,address=127.0.0.1,sdp={dir}", ""},
+#endif
     };
     return libraries;
 }
