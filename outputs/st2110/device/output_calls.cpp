@@ -3,26 +3,13 @@
 // send thread only writes headers.
 #include <cstring>
 
-#include "outputs/common/anc/anc_line_words.h"
-#include "outputs/common/anc/anc_packet.h"
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/queue/put_rules.h"
+#include "outputs/common/rtp/anc_from_line.h"
 #include "outputs/st2110/device/output_core.h"
 #include "outputs/st2110/packet/pgroup_pack.h"
 
 namespace kestrum::st2110 {
-namespace {
-
-// The frame line the VBI line 0 of a field is on: the first line after the
-// vertical interval's switching lines of each standard.
-std::int32_t FirstVbiLine(const VideoFormat& video, std::int32_t field) {
-    if (outputs::IsProgressive(video)) return 7;
-    if (video.height == 486 || video.height == 480) return field == 0 ? 10 : 273;
-    if (video.height == 576) return field == 0 ? 6 : 319;
-    return field == 0 ? 7 : 569;
-}
-
-}  // namespace
 
 HRESULT OutputCore::QueryPixelFormat(std::int32_t* format, std::int32_t* alternative) {
     if (!format || !alternative) return E_POINTER;
@@ -97,17 +84,11 @@ HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std:
     std::lock_guard fill(fillMutex_);
     const HRESULT result = outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field);
     if (FAILED(result)) return CountPut(result);
-    // The packet at the start of the line, completed as it is sent; a line
-    // without a whole packet sends nothing.
-    outputs::AncLineWords words =
-        outputs::ReadAncLineWords(data, static_cast<std::size_t>(size), format, outputs::IsHd(entry_.video));
-    const std::size_t total = outputs::AncPacketWordCount(words, format);
-    if (total == 0) return S_OK;
-    if (format == kVbiFormat8Bit) outputs::CompleteEightBitPacket(words, total);
+    // A line without a whole packet sends nothing.
     const std::int32_t slot = outputs::IsProgressive(entry_.video) ? 0 : field;
     rtp::AncPacketOnWire packet;
-    packet.lineNumber = static_cast<std::uint16_t>(FirstVbiLine(entry_.video, slot) + line);
-    packet.words.assign(words.words.begin() + outputs::kAncDidWord, words.words.begin() + std::ptrdiff_t(total));
+    if (!rtp::AncPacketFromLine(entry_.video, data, static_cast<std::size_t>(size), format, line, slot, packet))
+        return S_OK;
     filling_.anc[slot].push_back(std::move(packet));
     return S_OK;
 }
