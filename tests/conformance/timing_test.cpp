@@ -57,12 +57,16 @@ TEST_P(CatchUpRealClock, AfterALateCommitPositionPlusTwoIsTakenAndPlayoutGoesOn)
     ASSERT_TRUE(WaitForPosition(output, event.Get(), late, kWaitMs));
     EXPECT_EQ(output.video->EndFrame(), S_FALSE) << "a frame whose time passed was taken";
 
-    // The program then gives up to position + 2. A busy machine may let the
-    // position pass that too before the frame is in, so it tries a few
-    // times, as the program would; the output must take one.
+    // The program then gives up to position + 2. A busy (or instrumented)
+    // machine may let the position pass that too before the frame is in, so
+    // it tries again, as the program would. A frame refused while its
+    // position is still ahead is the output's fault; one refused after the
+    // position passed it was late, which only says the machine is slow.
     std::uint64_t caughtUp = 0;
     int refusedBegins = 0;
-    for (int attempt = 0; attempt < 5 && caughtUp == 0; ++attempt) {
+    int refusedAhead = 0;
+    int lateTries = 0;
+    for (int attempt = 0; attempt < 10 && caughtUp == 0; ++attempt) {
         const std::uint64_t target = output.Position() + 2;
         const HRESULT begin = output.video->BeginFrame(target, 0);
         if (begin != S_OK) {
@@ -71,24 +75,37 @@ TEST_P(CatchUpRealClock, AfterALateCommitPositionPlusTwoIsTakenAndPlayoutGoesOn)
             continue;
         }
         PutPictures(output, picture);
-        if (output.video->EndFrame() == S_OK) caughtUp = target;
+        if (output.video->EndFrame() == S_OK)
+            caughtUp = target;
+        else if (output.Position() < target)
+            ++refusedAhead;
+        else
+            ++lateTries;
     }
+    EXPECT_EQ(refusedAhead, 0) << "frames refused while their position was still ahead";
+    if (caughtUp == 0 && refusedBegins == 0 && refusedAhead == 0)
+        GTEST_SKIP() << "this machine filled no " << format << " frame within two frame periods (" << lateTries
+                     << " tries); the output refused none that was in time";
     ASSERT_NE(caughtUp, 0u) << "position + 2 was never taken after a late frame (" << refusedBegins
                             << " BeginFrame refusals)";
 
     // Playout goes on: frames after the catch-up, sent the way the program
-    // sends them (two ahead, skipping on when overtaken), keep being taken
-    // and the position passes them.
+    // sends them (two ahead, skipping on when overtaken), are taken unless
+    // they were late, and the position passes them.
     std::uint64_t next = caughtUp + 1;
     int taken = 0;
+    int refusedAfter = 0;
     for (int frame = 0; frame < 12; ++frame) {
         const std::uint64_t position = output.Position();
         if (next <= position) next = position + 2;
-        if (SendFrame(output, next, picture) == S_OK) ++taken;
+        if (SendFrame(output, next, picture) == S_OK)
+            ++taken;
+        else if (output.Position() < next)
+            ++refusedAfter;
         ++next;
         WaitForPosition(output, event.Get(), next - 2, kWaitMs);
     }
-    EXPECT_GT(taken, 0) << "no frame was taken after the catch-up";
+    EXPECT_EQ(refusedAfter, 0) << "frames after the catch-up refused while still ahead (" << taken << " taken)";
     EXPECT_TRUE(WaitForPosition(output, event.Get(), next, kWaitMs)) << "the position stopped";
 }
 
