@@ -25,6 +25,13 @@ case "$case_name" in
 help)
     "$program" --help >"$out" 2>"$err"; status=$?
     expect 0 "$out" '^Usage: kestrum'
+    # Every variable a user sets is named, so --help (and the manual page made
+    # beside it) is enough to configure the program.
+    for variable in KESTRUM_COM_REGISTRY KESTRUM_WORKER_PRIORITY KESTRUM_VIRTUAL_OUTPUTS KESTRUM_VIRTUAL_CONFIG \
+                    KESTRUM_VIRTUAL_CAPTURE KESTRUM_VIRTUAL_CAPTURE_FRAMES KESTRUM_VIRTUAL_QUIET KESTRUM_GST_OUTPUTS \
+                    KESTRUM_GST_CONFIG KESTRUM_GST_QUIET KESTRUM_ST2110_OUTPUTS KESTRUM_ST2110_CONFIG KESTRUM_ST2110_QUIET; do
+        grep -q "$variable" "$out" || fail "--help does not name $variable"
+    done
     ;;
 version)
     "$program" --version >"$out" 2>"$err"; status=$?
