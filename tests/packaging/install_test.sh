@@ -3,7 +3,7 @@
 # and checks what a desktop user gets: the program on the PATH finds its
 # libraries and its output library's registration, the menu entry and the
 # AppStream description are valid, the icon and the manual page are there.
-# The .deb must also satisfy lintian (no error, no warning), carry no
+# The .deb must also satisfy lintian (no tag of any level), carry no
 # maintainer script, and name the package's version in its changelog.
 #   install_test.sh <build dir> install|deb
 set -euo pipefail
@@ -46,15 +46,20 @@ check_tree() {
     ! grep -q "cannot create class" "$err" || fail "the installed program did not find its output: $(cat "$err")"
     local desktop="$root/share/applications/kestrum.desktop"
     [[ -f "$desktop" ]] || fail "no menu entry"
-    if command -v desktop-file-validate >/dev/null; then
-        desktop-file-validate "$desktop" || fail "the menu entry is not valid"
-    fi
+    command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (scripts/install-deps.sh --test)"
+    desktop-file-validate "$desktop" || fail "the menu entry is not valid"
     local metainfo=("$root"/share/metainfo/*.metainfo.xml)
     [[ -f "${metainfo[0]}" ]] || fail "no AppStream description"
-    if command -v appstreamcli >/dev/null; then
-        appstreamcli validate --no-net "${metainfo[0]}" >"$scratch/appstream" 2>&1 ||
-            fail "the AppStream description is not valid: $(cat "$scratch/appstream")"
-    fi
+    command -v appstreamcli >/dev/null || fail "appstreamcli is missing (scripts/install-deps.sh --test)"
+    appstreamcli validate --no-net "${metainfo[0]}" >"$scratch/appstream" 2>&1 ||
+        fail "the AppStream description is not valid: $(cat "$scratch/appstream")"
+    # The analyser is on the PATH and starts: its libraries (libpcap) resolve.
+    local analyze="$root/bin/kestrum-analyze"
+    [[ -x "$analyze" ]] || fail "$analyze is not installed"
+    local status=0
+    env -u LD_LIBRARY_PATH "$analyze" >/dev/null 2>"$scratch/analyze" || status=$?
+    [[ "$status" -eq 2 ]] || fail "the installed analyser, given no input, exited with $status: $(cat "$scratch/analyze")"
+    ! grep -q "error while loading shared libraries" "$scratch/analyze" || fail "the analyser does not start: $(cat "$scratch/analyze")"
     local program
     for program in kestrum kestrum-analyze; do
         local page="$root/share/man/man1/$program.1.gz"
@@ -82,6 +87,7 @@ deb)
     [[ -f "${deb[0]}" ]] || fail "no .deb was made"
     depends="$(dpkg-deb -f "${deb[0]}" Depends)"
     [[ "$depends" == *libqt6widgets6* ]] || fail "the package does not depend on Qt Widgets: $depends"
+    [[ "$depends" == *libpcap* ]] || fail "the package does not depend on libpcap, which kestrum-analyze needs: $depends"
     dpkg-deb -x "${deb[0]}" "$scratch/root"
     check_tree "$scratch/root/usr"
     # The newest changelog entry and AppStream release are this version.
@@ -95,9 +101,14 @@ deb)
     control="$(dpkg-deb --ctrl-tarfile "${deb[0]}" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')"
     [[ "$control" == "control md5sums " ]] || fail "the control archive holds more than control and md5sums: $control"
     command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh --test)"
-    # lintian refuses nothing as root, but says so; its own tags are what count.
-    lintian --fail-on error,warning --tag-display-limit 0 "${deb[0]}" >"$scratch/lintian" 2>&1 ||
-        fail "lintian reports errors or warnings on the .deb:
+    # lintian refuses nothing as root, but says so; its own tags are what count,
+    # every one of them (the few false ones are overridden, with the reason, in
+    # packaging/linux/lintian-overrides).
+    lintian --display-info --pedantic --display-experimental --fail-on error,warning,info,pedantic,experimental \
+        --tag-display-limit 0 "${deb[0]}" >"$scratch/lintian" 2>&1 ||
+        fail "lintian reports tags on the .deb:
+$(cat "$scratch/lintian")"
+    ! grep -qE '^[EWIPX]: ' "$scratch/lintian" || fail "lintian reports tags on the .deb:
 $(cat "$scratch/lintian")"
     [[ -s "$scratch/lintian" ]] && cat "$scratch/lintian"
     ;;
