@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -71,7 +72,8 @@ protected:
     }
     void TearDown() override {
         SetConfigurationText(std::nullopt);
-        std::system(("rm -rf " + folder_).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
     std::string folder_;
 };

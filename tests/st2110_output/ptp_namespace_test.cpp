@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -143,7 +144,8 @@ TEST(St2110PtpNamespaceTest, PlaysOnTheGrandmastersTimescale) {
         }
         EXPECT_GE(checked, 10u);
     }
-    std::system(("rm -rf " + folder).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

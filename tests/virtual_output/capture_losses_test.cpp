@@ -33,7 +33,8 @@ public:
         mounted_ = std::system(command.c_str()) == 0;
     }
     ~Tmpfs() {
-        if (mounted_) std::system(("umount '" + directory_.string() + "'").c_str());
+        // Nothing to do when it fails: the test's folder is removed after it.
+        if (mounted_ && std::system(("umount '" + directory_.string() + "'").c_str()) != 0) return;
     }
     Tmpfs(const Tmpfs&) = delete;
     Tmpfs& operator=(const Tmpfs&) = delete;
