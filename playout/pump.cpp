@@ -14,6 +14,7 @@
 
 #include "dialog/kestrum_dlg.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/diagnostic_log.h"
 #include "playout/rules.h"
 #include "signal/frame_pictures.h"
 
@@ -63,7 +64,7 @@ PriorityChoice WorkerPriorityChoice() {
 void ReportOnce(const ThreadPriorityGrant& grant, const std::string& note) {
     static std::atomic<bool> reported{false};
     if (reported.exchange(true)) return;
-    std::fprintf(stderr, "kestrum: %splayout worker runs at %s\n", note.c_str(), grant.description.c_str());
+    kestrum::kernel::WriteDiagnostic("kestrum: " + note + "playout worker runs at " + grant.description);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/kernel/bounded_file.h"
+#include "platform/kernel/diagnostic_log.h"
 
 namespace kestrum::outputs {
 namespace {
@@ -34,7 +35,7 @@ void ReportOnce(const std::string& report) {
     static auto* reported = new std::set<std::string>;  // lives as long as the process
     std::lock_guard lock(mutex);
     if (!reported->insert(report).second) return;
-    std::fprintf(stderr, "%s\n", report.c_str());
+    kernel::WriteDiagnostic(report);
 }
 
 ConfigReading ReadConfigurationText(const ConfigPlace& place) {

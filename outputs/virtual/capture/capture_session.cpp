@@ -10,6 +10,7 @@
 
 #include "outputs/virtual/clock/frame_period.h"
 #include "outputs/common/format/format_math.h"
+#include "platform/kernel/diagnostic_log.h"
 
 namespace kestrum::virtual_output {
 
@@ -33,8 +34,7 @@ std::unique_ptr<CaptureSession> CaptureSession::Start(const CaptureFormat& forma
     try {
         session->thread_ = std::thread([raw = session.get()] { raw->Run(); });
     } catch (const std::system_error&) {
-        std::fprintf(stderr, "kestrum virtual output: no thread for the capture to %s.*\n",
-                     session->BasePath().c_str());
+        kernel::WriteDiagnostic("kestrum virtual output: no thread for the capture to " + session->BasePath() + ".*");
         return nullptr;
     }
     return session;
@@ -76,8 +76,8 @@ bool CaptureSession::OpenFiles() {
     if (picturesCaptured_) extensions.push_back(".y4m");
     std::vector<CaptureFile> files;
     if (const int error = CreateFileSet(format_.directory, format_.baseName, extensions, files, chosenBase_)) {
-        std::fprintf(stderr, "kestrum virtual output: cannot write the capture files %s.*: %s\n", BasePath().c_str(),
-                     std::strerror(error));
+        kernel::WriteDiagnostic("kestrum virtual output: cannot write the capture files " + BasePath() +
+                                ".*: " + std::strerror(error));
         return false;
     }
     ancLog_.Start(std::move(files[0]));
@@ -276,10 +276,9 @@ int CaptureSession::WriteLog(const CaptureItem& item) {
 
 void CaptureSession::Fail(int error, const std::string& path) {
     if (failed_.exchange(true)) return;
-    std::fprintf(stderr,
-                 "kestrum virtual output: capture to %s.* stopped after %llu frames: cannot write %s: %s\n",
-                 BasePath().c_str(), static_cast<unsigned long long>(written_.load()), path.c_str(),
-                 std::strerror(error));
+    kernel::WriteDiagnostic("kestrum virtual output: capture to " + BasePath() + ".* stopped after " +
+                            std::to_string(written_.load()) + " frames: cannot write " + path + ": " +
+                            std::strerror(error));
 }
 
 void CaptureSession::CloseFiles() {
