@@ -5,6 +5,7 @@
 #   install-deps.sh --test   also what the test suites need
 #   install-deps.sh --windows  what the Windows build and its tests under wine need
 #   install-deps.sh --screenshot  that, and what scripts/windows-screenshot.sh needs
+#   install-deps.sh --load   what scripts/ci-under-load.sh needs (CPU load)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
@@ -34,6 +35,9 @@ if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     packages=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 fonts-wine xvfb)
     # The MSI: wixl builds it from the WiX source, msitools reads it back.
     packages+=(wixl msitools)
+fi
+if [[ "${1:-}" == "--load" ]]; then
+    packages=(git stress-ng)
 fi
 if [[ "${1:-}" == "--screenshot" ]]; then
     # Finding the window and saving the screen as PNG.
