@@ -7,7 +7,8 @@
 // missing.
 //   kestrum_output_cpu_bench [seconds]          (default 60)
 // The configuration of the output comes from the library's own variables,
-// e.g. KESTRUM_GST_OUTPUTS='1080i50,pixels=8,sink=st2110,address=127.0.0.1'.
+// e.g. KESTRUM_GST_OUTPUTS='1080i50,pixels=8,sink=pipeline,video-tail-file=F' with
+// F holding "fakesink sync=true" (the library's own work, no display).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

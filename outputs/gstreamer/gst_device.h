@@ -26,7 +26,6 @@ struct Statistics {
     std::uint64_t abandonedFrames = 0;    // BeginFrame accepted, then no EndFrame before the next BeginFrame
     std::uint64_t strayEndFrames = 0;     // EndFrame with no frame open
     std::uint64_t lateTicks = 0;          // clock ticks that came after their time
-    std::uint64_t ancPacketsSent = 0;     // ancillary packets sent (st2110)
     std::uint64_t busErrors = 0;          // errors the pipeline reported after it started
     std::uint64_t busWarnings = 0;
 };
@@ -48,8 +47,7 @@ public:
     std::uint64_t Position() const;
     bool Released() const;
     Statistics Stats() const;
-    std::string Name() const;                 // as reports name the output
-    std::vector<std::string> SdpFiles() const;  // written for its streams (st2110)
+    std::string Name() const;  // as reports name the output
 
 private:
     std::shared_ptr<OutputCore> core_;

@@ -1,10 +1,7 @@
 // Configurations that cannot play: Open fails with one line on stderr that
 // says why, in bounded time, and leaves nothing running.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,29 +16,6 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-// Holds a UDP port on every address, as another program would.
-class BoundPort {
-public:
-    BoundPort() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~BoundPort() { close(fd_); }
-    BoundPort(const BoundPort&) = delete;
-    BoundPort& operator=(const BoundPort&) = delete;
-    std::uint16_t Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
 std::string WriteFile(const std::string& folder, const std::string& name, const std::string& text) {
     const std::string path = folder + "/" + name;
     std::ofstream(path) << text;
@@ -51,14 +25,14 @@ std::string WriteFile(const std::string& folder, const std::string& name, const 
 TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
     const TempDir scratch;
     const std::string folder = scratch.Path();
-    const BoundPort taken;
     // Opening either for writing would wait for a reader.
     const std::string fifo = folder + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string base = "720p50,size=64x8,channels=2,sdp=" + folder + ",";
-    const std::string st2110 = base + "sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
-                               ",audio-port=" + std::to_string(FreeUdpPort()) +
-                               ",anc-port=" + std::to_string(FreeUdpPort());
+    const std::string base = "720p50,size=64x8,channels=2,";
+    const std::string file = base + "sink=file,file=" + folder + "/out.mkv";
+    // What those who used the former st2110 sink are told.
+    const std::string gone = "belonged to the st2110 sink, which this library no longer has; ST 2110 streams come "
+                             "from the ST 2110 output library";
     struct Row {
         const char* what;
         std::string configuration;
@@ -66,12 +40,10 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
     };
     const Row rows[] = {
         {"an unknown sink", base + "sink=hologram", "an unknown sink 'hologram'"},
-        {"a malformed address", base + "sink=st2110,address=300.1.2.3", "'300.1.2.3' is not an IPv4 address"},
-        {"an address that is a name", base + "sink=st2110,address=studio", "'studio' is not an IPv4 address"},
-        {"a port out of range", base + "sink=st2110,video-port=70000", "a bad value in 'video-port=70000'"},
-        {"a bad item of another kind than the chosen one", base + "sink=file,file=" + folder + "/out.mkv,mtu=big",
-         "a bad value in 'mtu=big'"},
-        {"a port already in use", st2110 + ",source-port=" + std::to_string(taken.Port()), "Address already in use"},
+        {"a former st2110 entry", base + "sink=st2110,address=127.0.0.1,video-port=5004,sdp=" + folder,
+         "'sink=st2110' " + gone},
+        {"an item of the former st2110 sink with another sink", file + ",mtu=1500", "'mtu' " + gone},
+        {"a lead out of range", file + ",lead=0", "a bad value in 'lead=0'"},
         {"a plugin that is not installed", base + "sink=preview,video-sink=nosuchvideosink",
          "the GStreamer element 'nosuchvideosink' is not installed"},
         {"a pipeline tail that does not parse",
@@ -88,7 +60,7 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
          base + "sink=pipeline,video-tail-file=" +
              WriteFile(folder, "fifo.tail", "videoconvert ! filesink location=" + fifo),
          "the pipeline tail cannot write: '" + fifo + "' is a FIFO"},
-        {"a PTP domain with no grandmaster", "@clock=ptp;@ptp-timeout=1;" + st2110, "PTP"},
+        {"a PTP domain with no grandmaster", "@clock=ptp;@ptp-timeout=1;" + file, "PTP"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,10 +1,5 @@
 #include "gst_test_support.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,22 +18,6 @@ OpenedGst OpenWith(const std::string& configuration) {
     if (opened.video) opened.video.As(IID_IVbiOutput, opened.vbi);
     if (opened.openResult == S_OK) opened.control = LatestOutput();
     return opened;
-}
-
-std::uint16_t FreeUdpPort() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
-        const std::uint16_t port = ntohs(address.sin_port);
-        if (port % 2 == 0 && port < 65000) return port;
-    }
-    return 0;
 }
 
 std::vector<std::uint8_t> WipeUyvy(std::int32_t width, std::int32_t lines, std::int32_t position) {
@@ -124,9 +103,8 @@ std::vector<std::uint8_t> KeepAliveLine(std::uint8_t number, std::int32_t vbiFor
     return line;
 }
 
-Feeder::Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip,
-               KeepAlive keepAlive)
-    : output_(output), ahead_(ahead), skip_(std::move(skip)), keepAlive_(keepAlive) {
+Feeder::Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip)
+    : output_(output), ahead_(ahead), skip_(std::move(skip)) {
     output_->GetVideoFormat(&video_);
     output_->GetAudioFormat(&audio_);
     std::int32_t alternative = kVideoFormat8Bit422;
@@ -178,11 +156,6 @@ void Feeder::Send(std::uint64_t position) {
     } else {
         output_->PutVideoField(picture.data(), size, video_.width * bytes, pixelFormat_, 0);
         output_->PutVideoField(picture.data(), size, video_.width * bytes, pixelFormat_, 1);
-    }
-    if (keepAlive_.vbi) {
-        const std::int32_t format = keepAlive_.vbiFormat;
-        const std::vector<std::uint8_t> line = KeepAliveLine(static_cast<std::uint8_t>(position & 0xFF), format);
-        keepAlive_.vbi->PutVbiLine(line.data(), static_cast<std::int32_t>(line.size()), format, keepAlive_.line, 0);
     }
     if (audio_.channels > 0 && audio_.sampleRate > 0) {
         const double perFrame = audio_.sampleRate / video_.frameRate;

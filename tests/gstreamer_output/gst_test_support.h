@@ -31,10 +31,6 @@ struct OpenedGst {
 // Makes `configuration` the library's configuration and opens entry 0.
 OpenedGst OpenWith(const std::string& configuration);
 
-// A UDP port nobody on 127.0.0.1 uses right now (even, so that +1 is free too
-// for RTCP-minded receivers).
-std::uint16_t FreeUdpPort();
-
 // The 8-bit picture (format 2, Cb/Cr then Y) with the wipe at `position`:
 // black before it, white from it.
 std::vector<std::uint8_t> WipeUyvy(std::int32_t width, std::int32_t lines, std::int32_t position);
@@ -58,20 +54,11 @@ std::vector<std::uint16_t> KeepAliveWords(std::uint8_t number);
 // 0x00 in the checksum place. One word a container or byte (SD layout).
 std::vector<std::uint8_t> KeepAliveLine(std::uint8_t number, std::int32_t vbiFormat);
 
-struct KeepAlive {
-    IVbiOutput* vbi = nullptr;
-    std::int32_t line = 0;
-    std::int32_t vbiFormat = kVbiFormat10Bit;
-};
-
 // Keeps frames committed `ahead` positions past the output's position until
 // stopped. `skip` names positions it leaves out.
 class Feeder {
 public:
-    // With `keepAlive.vbi`, every frame also carries the keep-alive numbered
-    // position mod 256 on that VBI line of field 0.
-    Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip = {},
-           KeepAlive keepAlive = {});
+    Feeder(IVideoOutput* output, std::uint32_t ahead, std::function<bool(std::uint64_t)> skip = {});
     ~Feeder();
     Feeder(const Feeder&) = delete;
     Feeder& operator=(const Feeder&) = delete;
@@ -90,7 +77,6 @@ private:
     VideoFormat video_{};
     AudioFormat audio_{};
     std::int32_t pixelFormat_ = kVideoFormat8Bit422;
-    KeepAlive keepAlive_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> committed_{0};
     std::atomic<std::uint64_t> first_{0};

@@ -11,11 +11,16 @@
 namespace kestrum::gst_output::test {
 namespace {
 
-std::string St2110Config(const TempDir& folder) {
-    return "720p50,size=64x8,channels=2,sink=st2110,address=127.0.0.1,video-port=" +
-           std::to_string(FreeUdpPort()) + ",audio-port=" + std::to_string(FreeUdpPort()) +
-           ",anc-port=" + std::to_string(FreeUdpPort()) +
-           ",sdp=" + folder.Path() + ":Test|st2110";
+// A small Matroska file in the test's folder: no display, no sound server.
+std::string FileConfig(const TempDir& folder) {
+    return "720p50,size=64x8,channels=2,sink=file,file=" + folder.File("out.mkv") + ":Test|file";
+}
+
+// A pipeline tail that takes whatever comes and shows nothing.
+std::string WriteTail(const std::string& folder, const char* name) {
+    const std::string path = folder + "/" + name;
+    test_gst::WriteTextFile(path, "fakesink sync=true");
+    return path;
 }
 
 std::uint64_t Pushed(const Statistics& s) { return s.framesPlayed + s.framesMissing + s.framesBeforeFirst; }
@@ -27,7 +32,7 @@ protected:
 };
 
 TEST_F(GstOpenTest, TheTimeLineFollowsThePositionAndSignalsTheFrameEvent) {
-    OpenedGst opened = OpenWith(St2110Config(folder_));
+    OpenedGst opened = OpenWith(FileConfig(folder_));
     ASSERT_EQ(opened.openResult, S_OK);
     ASSERT_TRUE(opened.video);
     ComPtr<IOutputEvents> events;
@@ -64,7 +69,7 @@ TEST_F(GstOpenTest, TheTimeLineFollowsThePositionAndSignalsTheFrameEvent) {
 }
 
 TEST_F(GstOpenTest, CommittedFramesArePlayedAndGapsCountedMissing) {
-    OpenedGst opened = OpenWith(St2110Config(folder_));
+    OpenedGst opened = OpenWith(FileConfig(folder_));
     ASSERT_EQ(opened.openResult, S_OK);
     Feeder feeder(opened.video.Get(), 10, [](std::uint64_t position) { return position % 10 == 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -91,10 +96,9 @@ TEST_F(GstOpenTest, PresetFormatsNegotiateWithTheirSinks) {
         SCOPED_TRACE(preset);
         const TempDir scratch;
         const std::string folder = scratch.Path();
-        for (const std::string& sink : {"sink=st2110,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
-                                           ",audio-port=" + std::to_string(FreeUdpPort()) +
-                                           ",anc-port=" + std::to_string(FreeUdpPort()) + ",sdp=" + folder,
-                                       "sink=file,file=" + folder + "/out.mkv"}) {
+        for (const std::string& sink : {"sink=file,file=" + folder + "/out.mkv",
+                                       "sink=pipeline,video-tail-file=" + WriteTail(folder, "video.tail") +
+                                           ",audio-tail-file=" + WriteTail(folder, "audio.tail")}) {
             SCOPED_TRACE(sink);
             OpenedGst opened = OpenWith(std::string(preset) + "," + sink);
             ASSERT_EQ(opened.openResult, S_OK);
@@ -108,7 +112,7 @@ TEST_F(GstOpenTest, PresetFormatsNegotiateWithTheirSinks) {
 }
 
 TEST_F(GstOpenTest, FrameCallsFollowTheRulesOfEveryOutput) {
-    OpenedGst opened = OpenWith(St2110Config(folder_));
+    OpenedGst opened = OpenWith(FileConfig(folder_));
     ASSERT_EQ(opened.openResult, S_OK);
     IVideoOutput* out = opened.video.Get();
     std::uint64_t position = 0;
@@ -127,6 +131,11 @@ TEST_F(GstOpenTest, FrameCallsFollowTheRulesOfEveryOutput) {
     EXPECT_EQ(out->PutVideoField(picture.data(), 512, 128, kVideoFormat8Bit422, 0), E_INVALIDARG);
     EXPECT_EQ(out->PutVideoFrame(nullptr, 1024, 128, kVideoFormat8Bit422), E_POINTER);
     EXPECT_EQ(out->PutVideoFrame(picture.data(), 1024, 128, kVideoFormat8Bit422), S_OK);
+    // A VBI line that passes the checks is taken, though no sink here
+    // carries ancillary data.
+    ASSERT_TRUE(opened.vbi);
+    const std::vector<std::uint8_t> line = KeepAliveLine(1, kVbiFormat10Bit);
+    EXPECT_EQ(opened.vbi->PutVbiLine(line.data(), static_cast<std::int32_t>(line.size()), kVbiFormat10Bit, 3, 0), S_OK);
     EXPECT_EQ(out->EndFrame(), S_OK);
     EXPECT_EQ(out->BeginFrame(target, 0), S_FALSE) << "already committed";
     EXPECT_EQ(opened.control.Stats().rejectedPuts, 4u);

@@ -1,7 +1,7 @@
-// Checks a path the output is to write (a Matroska file, an SDP file, the
-// location of a sink in a pipeline tail) before anything opens it: opening a
-// FIFO without a reader, or a device node, may wait for ever, and with it the
-// program's dialog.
+// Checks a path the output is to write (a Matroska file, the location of a
+// sink in a pipeline tail) before anything opens it: opening a FIFO without
+// a reader, or a device node, may wait for ever, and with it the program's
+// dialog.
 #pragma once
 
 #include <string>

@@ -10,13 +10,6 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
-bool ParsePort(std::string_view text, std::uint16_t& port) {
-    std::uint32_t value = 0;
-    if (!ParseNumber(text, value) || value == 0 || value > 65535) return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
-
 std::string BadValue(const std::string& key, const std::string& value) {
     return "a bad value in '" + key + "=" + value + "'";
 }

@@ -1,4 +1,4 @@
-// Values of an entry's items as the sink kinds read them.
+// Values of an entry's items and the library's options as they are read.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@ namespace kestrum::gst_output {
 
 // A decimal number with nothing around it.
 bool ParseNumber(std::string_view text, std::uint32_t& value);
-// 1 to 65535.
-bool ParsePort(std::string_view text, std::uint16_t& port);
 // What the item names as bad: "a bad value in 'key=value'".
 std::string BadValue(const std::string& key, const std::string& value);
 

@@ -22,15 +22,17 @@ struct SinkPlan {
     std::uint32_t lead = 2;
 };
 
-// The items an entry may carry besides the common ones: `sink`, `lead` and
-// those of every kind.
+// The items an entry may carry besides the common ones: `sink`, `lead`, those
+// of every kind, and those of the former st2110 sink (so that Open can say
+// where they went).
 std::vector<std::string_view> SinkItemKeys();
 // The "@" options of the library.
 std::vector<std::string_view> LibraryOptionKeys();
 
 // Reads the entry's items: the kind, then each item in its order (an item of
-// another kind than the chosen one is checked and left unused). Returns an
-// empty string when the plan can play, else one line saying what is wrong.
+// another kind than the chosen one is checked and left unused; one of the
+// former st2110 sink refuses the entry). Returns an empty string when the
+// plan can play, else one line saying what is wrong.
 std::string ReadSinkPlan(const outputs::OutputEntry& entry, SinkPlan& plan);
 
 }  // namespace kestrum::gst_output

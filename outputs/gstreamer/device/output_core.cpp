@@ -6,7 +6,6 @@
 
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/queue/put_rules.h"
-#include "outputs/common/rtp/anc_from_line.h"
 
 namespace kestrum::gst_output {
 namespace {
@@ -28,8 +27,7 @@ OutputCore::OutputCore(outputs::OutputEntry entry, SinkPlan plan, std::int32_t l
       eventName_(Utf16("kestrum.gstreamer.frame." + std::to_string(listIndex) + "." + std::to_string(serial))),
       startPosition_(1000000 + 1000 * (serial % 1000)),
       position_(startPosition_ + plan_.lead),
-      queue_(settings.queueDepth),
-      ancSsrc_(static_cast<std::uint32_t>(g_random_int())) {}
+      queue_(settings.queueDepth) {}
 
 OutputCore::~OutputCore() { Close(); }
 
@@ -129,7 +127,6 @@ void OutputCore::PushFrame(std::uint64_t position) {
     BufferPtr video;
     bool pictures[2] = {};
     std::vector<std::uint8_t> audio;
-    std::vector<gst_rtp::AncPacketOnWire> anc[2];
     {
         std::lock_guard lock(stateMutex_);
         queue_.DiscardBefore(position);
@@ -138,8 +135,6 @@ void OutputCore::PushFrame(std::uint64_t position) {
             pictures[0] = due->pictures[0];
             pictures[1] = due->pictures[1];
             audio.swap(due->audio);
-            anc[0].swap(due->anc[0]);
-            anc[1].swap(due->anc[1]);
             queue_.Release(*due);
             ++stats_.framesPlayed;
             playedAny_ = true;
@@ -170,8 +165,6 @@ void OutputCore::PushFrame(std::uint64_t position) {
     GST_BUFFER_DURATION(video.get()) = duration;
     pipeline_.PushVideo(std::move(video));
 
-    if (pipeline_.HasAnc()) PushAnc(anc, pts, duration);
-
     if (entry_.audio.channels > 0 && entry_.audio.sampleRate > 0) {
         if (audio.empty())
             audio.assign(SampleFramesOf(frameNumber) * std::size_t(outputs::SampleFrameBytes(entry_.audio.channels)),
@@ -182,33 +175,6 @@ void OutputCore::PushFrame(std::uint64_t position) {
             GST_BUFFER_PTS(buffer.get()) = pts;
             GST_BUFFER_DURATION(buffer.get()) = duration;
             pipeline_.PushAudio(std::move(buffer));
-        }
-    }
-}
-
-void OutputCore::PushAnc(std::vector<gst_rtp::AncPacketOnWire> (&anc)[2], GstClockTime pts,
-                         GstClockTime duration) {
-    // Both fields carry the frame's RTP timestamp, that of its video; each
-    // packet is the last of its field, so the marker is set.
-    const auto timestamp = static_cast<std::uint32_t>(gst_util_uint64_scale(pts, 90000, GST_SECOND));
-    const bool progressive = !pipeline_.Video().interlaced;
-    for (std::int32_t field = 0; field < 2; ++field) {
-        if (anc[field].empty()) continue;
-        const gst_rtp::AncFieldBits bits = progressive ? gst_rtp::AncFieldBits::Progressive
-                                           : field == 0 ? gst_rtp::AncFieldBits::FirstField
-                                                        : gst_rtp::AncFieldBits::SecondField;
-        const std::uint32_t sequence = ancSequence_++;
-        const gst_rtp::RtpHeaderFields header{static_cast<std::uint16_t>(sequence & 0xFFFF), timestamp, ancSsrc_,
-                                              100, true};
-        const std::vector<std::uint8_t> packet =
-            gst_rtp::BuildAncRtpPacket(header, static_cast<std::uint16_t>(sequence >> 16), bits, anc[field]);
-        if (packet.empty()) continue;  // nothing the wire format can carry
-        BufferPtr buffer(gst_buffer_new_memdup(packet.data(), packet.size()));
-        GST_BUFFER_PTS(buffer.get()) = pts;
-        GST_BUFFER_DURATION(buffer.get()) = duration;
-        if (pipeline_.PushAnc(std::move(buffer))) {
-            std::lock_guard lock(stateMutex_);
-            stats_.ancPacketsSent += anc[field].size();
         }
     }
 }
@@ -284,15 +250,9 @@ HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::i
 HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                                std::int32_t field) {
     std::lock_guard fill(fillMutex_);
-    const HRESULT result = outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field);
-    if (FAILED(result)) return CountPut(result);
-    // A line without a whole packet sends nothing.
-    const std::int32_t slot = outputs::IsProgressive(entry_.video) ? 0 : field;
-    gst_rtp::AncPacketOnWire packet;
-    if (!gst_rtp::AncPacketFromLine(entry_.video, data, static_cast<std::size_t>(size), format, line, slot, packet))
-        return S_OK;
-    filling_.anc[slot].push_back(std::move(packet));
-    return S_OK;
+    // Checked as every output checks it; no sink here carries ancillary
+    // data, so a line that passes is taken and not played.
+    return CountPut(outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field));
 }
 
 HRESULT OutputCore::EndFrame() {

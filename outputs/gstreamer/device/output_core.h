@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "outputs/gstreamer/config/sink_plan.h"
-#include "outputs/common/rtp/anc_rtp.h"
 #include "outputs/gstreamer/engine/gst_ptr.h"
 #include "outputs/gstreamer/engine/pipeline.h"
 #include "outputs/gstreamer/gst_device.h"
@@ -40,15 +39,12 @@ struct GstFrame {
     BufferPtr video;             // the packed picture, fields woven
     bool pictures[2] = {};       // progressive: [0]; interlaced: field f
     std::vector<std::uint8_t> audio;
-    std::vector<gst_rtp::AncPacketOnWire> anc[2];  // packets read off the VBI lines, by field
 
     void Clear(std::uint64_t newPosition) {
         position = newPosition;
         video.reset();
         pictures[0] = pictures[1] = false;
         audio.clear();
-        anc[0].clear();
-        anc[1].clear();
     }
 };
 
@@ -84,7 +80,6 @@ public:
     std::uint64_t Position() const;
     Statistics Stats() const;
     bool Released() const { return released_.load(); }
-    std::vector<std::string> SdpFiles() const { return pipeline_.SdpFiles(); }
 
 private:
     HRESULT PutPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
@@ -93,7 +88,6 @@ private:
     void TickLoop();
     void Tick();
     void PushFrame(std::uint64_t position);
-    void PushAnc(std::vector<gst_rtp::AncPacketOnWire> (&anc)[2], GstClockTime pts, GstClockTime duration);
     GstClockTime TimeOfFrame(std::uint64_t frameNumber) const;
     std::uint64_t SampleFramesOf(std::uint64_t frameNumber) const;
     void PrintSummary() const;
@@ -117,8 +111,6 @@ private:
     outputs::FrameQueue<GstFrame> queue_;
     Statistics stats_;
     bool playedAny_ = false;
-    std::uint32_t ancSequence_ = 0;  // used by the ticking thread only
-    std::uint32_t ancSsrc_ = 0;
 
     std::atomic<bool> stopping_{false};
     std::atomic<bool> released_{false};

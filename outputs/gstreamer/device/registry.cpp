@@ -2,9 +2,9 @@
 
 #include <gst/gst.h>
 
-#include <charconv>
 #include <mutex>
 
+#include "outputs/gstreamer/config/item_values.h"
 #include "outputs/gstreamer/config/sink_plan.h"
 #include "outputs/gstreamer/gst_device.h"
 #include "outputs/common/config/config_text.h"
@@ -36,20 +36,13 @@ outputs::ConfigRules Rules() {
     return rules;
 }
 
-// Without configuration: a preview window and an ST 2110 sender on loopback.
+// Without configuration: a 1080i50 preview window. A file or a pipeline
+// tail writes where the entry says, so only an entry makes one.
 std::vector<outputs::OutputEntry> DefaultEntries() {
     outputs::OutputEntry preview = *outputs::FindPreset("1080i50", kProductName);
     outputs::SetSecondaryName(preview.info, "1080i50 preview");
     preview.extraItems.push_back({"sink", "preview", true});
-    outputs::OutputEntry st2110 = *outputs::FindPreset("1080i50", kProductName);
-    outputs::SetSecondaryName(st2110.info, "1080i50 ST 2110 to 127.0.0.1");
-    st2110.extraItems.push_back({"sink", "st2110", true});
-    return {preview, st2110};
-}
-
-bool ParseCount(const std::string& text, std::uint32_t& value) {
-    auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && stop == text.data() + text.size();
+    return {preview};
 }
 
 void ApplyOptions(const outputs::GlobalOptions& options, LibraryConfig& config) {
@@ -63,10 +56,10 @@ void ApplyOptions(const outputs::GlobalOptions& options, LibraryConfig& config) 
             else if (option.value == "system") settings.clock.ptp = false;
             else config.settingsFault = bad + " (system or ptp)";
         } else if (option.key == "ptp-domain") {
-            if (!ParseCount(option.value, settings.clock.ptpDomain) || settings.clock.ptpDomain > 127)
+            if (!ParseNumber(option.value, settings.clock.ptpDomain) || settings.clock.ptpDomain > 127)
                 config.settingsFault = bad;
         } else if (option.key == "ptp-timeout") {
-            if (!ParseCount(option.value, settings.clock.ptpTimeoutSeconds) || settings.clock.ptpTimeoutSeconds == 0 ||
+            if (!ParseNumber(option.value, settings.clock.ptpTimeoutSeconds) || settings.clock.ptpTimeoutSeconds == 0 ||
                 settings.clock.ptpTimeoutSeconds > kMaxPtpTimeoutSeconds)
                 config.settingsFault = bad;
         }
@@ -135,9 +128,6 @@ std::uint64_t OpenedOutput::Position() const { return core_ ? core_->Position() 
 bool OpenedOutput::Released() const { return core_ && core_->Released(); }
 Statistics OpenedOutput::Stats() const { return core_ ? core_->Stats() : Statistics{}; }
 std::string OpenedOutput::Name() const { return core_ ? core_->Name() : std::string(); }
-std::vector<std::string> OpenedOutput::SdpFiles() const {
-    return core_ ? core_->SdpFiles() : std::vector<std::string>{};
-}
 
 OpenedOutput LatestOutput() {
     std::lock_guard lock(TheState().mutex);

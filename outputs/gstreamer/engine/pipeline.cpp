@@ -145,8 +145,6 @@ std::string Pipeline::Build(const outputs::OutputEntry& entry, const SinkPlan& p
     if (std::string fault = sink.Begin(*this); !fault.empty()) return fault;
     if (sink.TakesVideo())
         if (std::string fault = AddVideoBranch(sink); !fault.empty()) return fault;
-    if (sink.TakesAnc() && entry.hasVbi)
-        if (std::string fault = AddAncBranch(sink); !fault.empty()) return fault;
     const bool hasAudio = entry.audio.channels > 0 && entry.audio.sampleRate > 0;
     if (hasAudio && sink.TakesAudio())
         if (std::string fault = AddAudioBranch(entry, sink); !fault.empty()) return fault;
@@ -205,19 +203,7 @@ std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, SinkKind
     return sink.AddAudio(*this, entry, queue);
 }
 
-std::string Pipeline::AddAncBranch(SinkKind& sink) {
-    // RFC 8331 packets, made by the output core.
-    CapsPtr caps(gst_caps_from_string(
-        "application/x-rtp,media=video,clock-rate=90000,encoding-name=SMPTE291,payload=100"));
-    if (std::string fault = MakeElement("appsrc", ancSource_, "anc"); !fault.empty()) return fault;
-    g_object_set(ancSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
-                 "block", FALSE, nullptr);
-    return sink.AddAnc(*this, ancSource_);
-}
-
 std::string Pipeline::FileName() const { return FileNameSafe(name_); }
-
-void Pipeline::AddSdpFile(std::string path) { sdpFiles_.push_back(std::move(path)); }
 
 std::string Pipeline::FirstBusError(GstClockTime timeout) {
     ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
@@ -283,7 +269,7 @@ void Pipeline::Stop() {
     // thread still changing it.
     if (!pipeline_ || abandoned_) return;
     if (playing_) {
-        for (GstElement* source : {videoSource_, audioSource_, ancSource_})
+        for (GstElement* source : {videoSource_, audioSource_})
             if (source) gst_app_src_end_of_stream(GST_APP_SRC(source));
         ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
         MessagePtr done(gst_bus_timed_pop_filtered(bus.get(), static_cast<GstClockTime>(kEndTimeout.count()) * GST_MSECOND,
@@ -314,10 +300,6 @@ bool Pipeline::PushVideo(BufferPtr buffer) {
 
 bool Pipeline::PushAudio(BufferPtr buffer) {
     return audioSource_ && gst_app_src_push_buffer(GST_APP_SRC(audioSource_), buffer.release()) == GST_FLOW_OK;
-}
-
-bool Pipeline::PushAnc(BufferPtr buffer) {
-    return ancSource_ && gst_app_src_push_buffer(GST_APP_SRC(ancSource_), buffer.release()) == GST_FLOW_OK;
 }
 
 void Pipeline::DrainBus(std::uint64_t& errors, std::uint64_t& warnings) {

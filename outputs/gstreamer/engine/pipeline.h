@@ -55,14 +55,12 @@ public:
     void Stop();
 
     const VideoShape& Video() const { return video_; }
-    bool HasAnc() const { return ancSource_ != nullptr; }
 
     // A buffer for a frame from the pool (or a new one when the pool is dry).
     BufferPtr AcquireVideoBuffer();
     // Hands a buffer to its appsrc; false when the pipeline refused it.
     bool PushVideo(BufferPtr buffer);
     bool PushAudio(BufferPtr buffer);
-    bool PushAnc(BufferPtr buffer);
 
     GstClock* Clock() const { return clock_.get(); }
     GstClockTime BaseTime() const;
@@ -70,8 +68,6 @@ public:
     // Reports what the bus holds (errors and warnings to stderr with the
     // output's name). Returns the number of errors and warnings found.
     void DrainBus(std::uint64_t& errors, std::uint64_t& warnings);
-
-    std::vector<std::string> SdpFiles() const { return sdpFiles_; }
 
     // ---- For the sink kinds, while Build runs ----
     // An element of `factory` added to the pipeline.
@@ -84,12 +80,10 @@ public:
     const std::string& Name() const { return name_; }
     // The name made safe for file names: letters, digits and '-'.
     std::string FileName() const;
-    void AddSdpFile(std::string path);
 
 private:
     std::string AddVideoBranch(SinkKind& sink);
     std::string AddAudioBranch(const outputs::OutputEntry& entry, SinkKind& sink);
-    std::string AddAncBranch(SinkKind& sink);
     static std::string CheckTailLocations(GstBin* tail);
     std::string SetUpClock(const ClockChoice& clock);
     std::string FirstBusError(GstClockTime timeout);
@@ -99,10 +93,8 @@ private:
     ObjectPtr<GstClock> clock_;
     GstElement* videoSource_ = nullptr;  // owned by the pipeline
     GstElement* audioSource_ = nullptr;
-    GstElement* ancSource_ = nullptr;
     ObjectPtr<GstBufferPool> pool_;
     VideoShape video_;
-    std::vector<std::string> sdpFiles_;
     bool playing_ = false;
     bool abandoned_ = false;  // a state change did not return in time; its thread owns the pipeline now
 };

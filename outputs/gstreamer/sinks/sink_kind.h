@@ -29,11 +29,9 @@ public:
     // is built; empty when it can play.
     virtual std::string Check() { return {}; }
 
-    // Which essences it takes (a pipeline tail may leave one out); ancillary
-    // data is only sent where the entry has VBI lines too.
+    // Which essences it takes (a pipeline tail may leave one out).
     virtual bool TakesVideo() const { return true; }
     virtual bool TakesAudio() const { return true; }
-    virtual bool TakesAnc() const { return false; }
 
     // Building, in this order: what the branches share (a muxer and its
     // file), then the branch after each essence's queue `from`. Each gives
@@ -41,7 +39,6 @@ public:
     virtual std::string Begin(Pipeline& /*pipeline*/) { return {}; }
     virtual std::string AddVideo(Pipeline& pipeline, GstElement* from) = 0;
     virtual std::string AddAudio(Pipeline& pipeline, const outputs::OutputEntry& entry, GstElement* from) = 0;
-    virtual std::string AddAnc(Pipeline& /*pipeline*/, GstElement* /*from*/) { return {}; }
 };
 
 struct SinkKindEntry {

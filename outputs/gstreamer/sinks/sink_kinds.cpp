@@ -5,7 +5,6 @@ namespace kestrum::gst_output {
 const std::vector<SinkKindEntry>& SinkKinds() {
     static const std::vector<SinkKindEntry> kinds = {
         {"preview", {"video-sink", "audio-sink"}, MakePreviewSink},
-        {"st2110", {"address", "video-port", "audio-port", "anc-port", "source-port", "mtu", "sdp"}, MakeSt2110Sink},
         {"file", {"file"}, MakeFileSink},
         {"pipeline", {"video-tail-file", "audio-tail-file"}, MakePipelineTailSink},
     };

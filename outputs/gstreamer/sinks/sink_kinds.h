@@ -8,7 +8,6 @@
 namespace kestrum::gst_output {
 
 std::unique_ptr<SinkKind> MakePreviewSink();
-std::unique_ptr<SinkKind> MakeSt2110Sink();
 std::unique_ptr<SinkKind> MakeFileSink();
 std::unique_ptr<SinkKind> MakePipelineTailSink();
 
