@@ -1,5 +1,8 @@
 #include "analyze/session.h"
 
+#include "analyze/streams/audio_analyzer.h"
+#include "analyze/streams/video_analyzer.h"
+
 namespace kestrum::analyze {
 
 Session::Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs)
@@ -16,6 +19,17 @@ void Session::Start(std::int64_t firstTaiNs) {
         }
     }
     for (const StreamDescription& d : descriptions_) analyzers_.push_back(MakeStreamAnalyzer(d, context));
+    // The tone's phase of the first audio stream against the first video's counter.
+    VideoAnalyzer* video = nullptr;
+    AudioAnalyzer* audio = nullptr;
+    for (std::size_t i = 0; i < descriptions_.size(); ++i) {
+        if (descriptions_[i].essence == Essence::kVideo && video == nullptr)
+            video = static_cast<VideoAnalyzer*>(analyzers_[i].get());
+        if (descriptions_[i].essence == Essence::kAudio && audio == nullptr)
+            audio = static_cast<AudioAnalyzer*>(analyzers_[i].get());
+    }
+    if (video != nullptr && audio != nullptr) video->AlignAudio(audio->AlignWith(video->Result().description),
+                                                                audio->Result().description.clockRate);
 }
 
 void Session::Datagram(const analyze::Datagram& datagram) {

@@ -21,6 +21,7 @@ const char* FaultName(FaultKind kind) {
     case FaultKind::kAudioGap: return "audio-gap";
     case FaultKind::kToneBreak: return "tone-break";
     case FaultKind::kChannelsDiffer: return "channels-differ";
+    case FaultKind::kAvMisaligned: return "av-misaligned";
     case FaultKind::kKeepAliveMissing: return "missing-keep-alive";
     case FaultKind::kKeepAliveNumber: return "keep-alive-number";
     case FaultKind::kKeepAliveInvalid: return "keep-alive-invalid";

@@ -26,6 +26,7 @@ enum class FaultKind {
     kAudioGap,
     kToneBreak,
     kChannelsDiffer,
+    kAvMisaligned,
     kKeepAliveMissing,
     kKeepAliveNumber,
     kKeepAliveInvalid,

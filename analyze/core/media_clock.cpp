@@ -21,6 +21,15 @@ std::int64_t TicksToNs(std::int64_t ticks, std::uint32_t clockRate) {
     return seconds * 1000000000 + rest * 1000000000 / clockRate;
 }
 
+std::int64_t MediaClockAtFrame(std::int64_t frame, std::uint32_t clockRate, std::uint32_t rateNumerator,
+                               std::uint32_t rateDenominator) {
+    if (frame < 0 || rateNumerator == 0) return 0;
+    const std::uint64_t scaled = static_cast<std::uint64_t>(frame) * rateDenominator;
+    const std::uint64_t seconds = scaled / rateNumerator;
+    const std::uint64_t rest = scaled % rateNumerator;
+    return static_cast<std::int64_t>(seconds * clockRate + rest * clockRate / rateNumerator);
+}
+
 PictureCadence::PictureCadence(std::uint32_t clockRate, std::uint32_t rateNumerator, std::uint32_t rateDenominator)
     : clockRate_(clockRate), rateNumerator_(rateNumerator), rateDenominator_(rateDenominator) {}
 

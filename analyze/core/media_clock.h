@@ -16,6 +16,12 @@ std::int64_t UnwrapTimestamp(std::uint32_t timestamp, std::int64_t arrivalTaiNs,
 // Nanoseconds of a tick count on the PTP timescale.
 std::int64_t TicksToNs(std::int64_t ticks, std::uint32_t clockRate);
 
+// The media clock of `clockRate` at the exact start of frame `frame` since
+// the epoch at `rateNumerator / rateDenominator` frames a second, whole
+// (toward zero), as the sender stamps it.
+std::int64_t MediaClockAtFrame(std::int64_t frame, std::uint32_t clockRate, std::uint32_t rateNumerator,
+                               std::uint32_t rateDenominator);
+
 // The picture cadence: picture k since the epoch starts at k x rateDen /
 // rateNum seconds, and its timestamp is that time in ticks, whole (1001
 // rates alternate between two steps). Exact integer arithmetic throughout.

@@ -48,6 +48,7 @@ void ToneFollower::Next(std::int64_t position, const std::uint8_t* samples, std:
                         std::int32_t channels, SignalEvent& channelEvent, SignalEvent& toneEvent) {
     channelEvent = SignalEvent{};
     toneEvent = SignalEvent{};
+    lastSpan_ = ToneSpan{};
     const std::int32_t period = table_.Period();
     if (period <= 0 || frames == 0 || channels <= 0) return;
     const std::size_t frameBytes = std::size_t{2} * static_cast<std::size_t>(channels);
@@ -62,6 +63,7 @@ void ToneFollower::Next(std::int64_t position, const std::uint8_t* samples, std:
             channelEvent = {true, FaultKind::kChannelsDiffer, "the channels do not carry the same tone"};
         }
         if (whole.isTone) {
+            lastSpan_ = {position, frames, expected};
             expectedPhase_ = whole.nextPhase;
             nextPhaseAt_ = position + frames;
             return;
@@ -93,6 +95,7 @@ void ToneFollower::Next(std::int64_t position, const std::uint8_t* samples, std:
             else
                 toneEvent = {true, FaultKind::kToneBreak, "the tone jumps " + std::to_string(moved) + " samples"};
             haveTone_ = true;
+            lastSpan_ = {position + start, frames - start, rest.startPhase};
             expectedPhase_ = rest.nextPhase;
             nextPhaseAt_ = position + frames;
         } else {
@@ -108,6 +111,7 @@ void ToneFollower::Next(std::int64_t position, const std::uint8_t* samples, std:
     }
     if (slice.startPhase < 0 || !slice.isTone) return;
     haveTone_ = true;
+    lastSpan_ = {position, frames, slice.startPhase};
     expectedPhase_ = slice.nextPhase;
     nextPhaseAt_ = position + frames;
 }

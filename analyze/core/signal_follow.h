@@ -35,6 +35,13 @@ private:
     std::int64_t lastPicture_ = 0;
 };
 
+// Where the tone ran unbroken in the last slice, at which phase there.
+struct ToneSpan {
+    std::int64_t from = 0;
+    std::int64_t frames = 0;  // 0: nowhere
+    std::int32_t phase = 0;
+};
+
 class ToneFollower {
 public:
     explicit ToneFollower(std::int32_t sampleRate) : table_(sampleRate) {}
@@ -43,9 +50,12 @@ public:
     // frame). Up to two events: the channels, then the tone.
     void Next(std::int64_t position, const std::uint8_t* samples, std::uint32_t frames, std::int32_t channels,
               SignalEvent& channelEvent, SignalEvent& toneEvent);
+    // The unbroken tone of the slice Next was last given.
+    const ToneSpan& LastSpan() const { return lastSpan_; }
 
 private:
     signal_readers::ToneTable table_;
+    ToneSpan lastSpan_;
     bool haveTone_ = false;
     bool channelsReported_ = false;
     std::int64_t nextPhaseAt_ = 0;

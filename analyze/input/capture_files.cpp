@@ -2,10 +2,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
-#include "analyze/core/signal_follow.h"
-#include "outputs/common/signal_readers/wipe_reading.h"
+#include "analyze/input/file_signal.h"
 #include "playout/output_library.h"
 
 namespace kestrum::analyze {
@@ -92,8 +92,8 @@ bool PictureLine(const std::vector<std::uint8_t>& frame, const Y4mHeader& h, std
     return equal;
 }
 
-int AnalyzeY4m(const std::string& path, StreamResult& result, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
+int AnalyzeY4m(std::ifstream& in, const std::string& path, StreamResult& result,
+               std::unique_ptr<FilePictureJudge>& judge, std::string& why) {
     Y4mHeader h;
     if (ReadY4mHeader(in, h, why) != 0) {
         why = path + ": " + why;
@@ -108,43 +108,27 @@ int AnalyzeY4m(const std::string& path, StreamResult& result, std::string& why) 
     d.interlaced = h.interlace != 'p';
     d.rateNumerator = h.rateNumerator;
     d.rateDenominator = h.rateDenominator;
-    // Faults carry the picture's time from the file's start.
-    const std::int64_t pictureNs = std::int64_t{1000000000} * h.rateDenominator /
-                                   (std::int64_t{h.rateNumerator ? h.rateNumerator : 25} * (d.interlaced ? 2 : 1));
-    WipeFollower wipe(d.interlaced ? (std::int64_t{h.width} / 2) * 2 : std::int64_t{h.width});
+    judge = std::make_unique<FilePictureJudge>(result);
     const std::size_t frameBytes = std::size_t{h.width} * h.height * 2 * (h.sixteenBit ? 2 : 1);
     std::vector<std::uint8_t> frame(frameBytes);
     std::vector<std::uint8_t> packed;
     std::string mark;
-    std::int64_t picture = 0;
     while (std::getline(in, mark)) {
         if (mark.rfind("FRAME", 0) != 0) {
-            result.AddFault(FaultKind::kBadPayload, picture * pictureNs, "the file goes on with something not a frame");
+            result.AddFault(FaultKind::kBadPayload, judge->NextPictureNs(), "the file goes on with something not a frame");
             break;
         }
         if (!in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frameBytes))) {
-            result.AddFault(FaultKind::kPictureIncomplete, picture * pictureNs, "the last frame is cut short");
+            result.AddFault(FaultKind::kPictureIncomplete, judge->NextPictureNs(), "the last frame is cut short");
             break;
         }
         ++result.packets;
         const int fields = d.interlaced ? 2 : 1;
-        for (int f = 0; f < fields; ++f, ++picture) {
+        for (int f = 0; f < fields; ++f) {
             const std::uint32_t first = fields == 1 ? 0 : static_cast<std::uint32_t>(h.interlace == 'b' ? 1 - f : f);
             std::int32_t format = 0;
             const bool equal = PictureLine(frame, h, first, static_cast<std::uint32_t>(fields), packed, format);
-            const auto reading =
-                signal_readers::ReadWipePicture(packed.data(), static_cast<std::int32_t>(h.width), 1,
-                                                static_cast<std::int64_t>(packed.size()), format);
-            ++result.pictures;
-            if (!equal || !reading.Ok()) {
-                result.AddFault(FaultKind::kWrongLevels, picture * pictureNs,
-                                "picture " + std::to_string(picture) + " is not the wipe");
-                wipe.Forget();
-                continue;
-            }
-            SignalEvent event = wipe.Next(picture, reading.edge);
-            if (event.fault)
-                result.AddFault(event.kind, picture * pictureNs, "picture " + std::to_string(picture) + ": " + event.detail);
+            judge->Picture(packed.data(), static_cast<std::int64_t>(packed.size()), format, equal);
         }
     }
     return 0;
@@ -156,7 +140,7 @@ std::uint32_t Le(const std::uint8_t* at, int bytes) {
     return value;
 }
 
-int AnalyzeWav(const std::string& path, StreamResult& result, std::string& why) {
+int AnalyzeWav(const std::string& path, StreamResult& result, FilePictureJudge* pictures, std::string& why) {
     std::ifstream in(path, std::ios::binary);
     std::uint8_t riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
@@ -196,24 +180,16 @@ int AnalyzeWav(const std::string& path, StreamResult& result, std::string& why) 
     d.channels = channels;
     d.sampleBits = 16;
     d.clockRate = rate;
-    ToneFollower tone(static_cast<std::int32_t>(rate));
+    FileSoundJudge judge(result, pictures);
     constexpr std::uint32_t kSliceFrames = 4800;
     std::vector<std::uint8_t> slice(std::size_t{kSliceFrames} * channels * 2);
-    std::int64_t position = 0;
     for (;;) {
         in.read(reinterpret_cast<char*>(slice.data()), static_cast<std::streamsize>(slice.size()));
         const auto frames = static_cast<std::uint32_t>(static_cast<std::size_t>(in.gcount()) / (channels * 2));
         if (frames == 0) break;
-        ++result.packets;
-        SignalEvent events[2];
-        tone.Next(position, slice.data(), frames, static_cast<std::int32_t>(channels), events[0], events[1]);
-        for (SignalEvent& event : events)
-            if (event.fault)
-                result.AddFault(event.kind, position * 1000000000 / rate,
-                                "sample " + std::to_string(position) + ": " + event.detail);
-        position += frames;
-        result.sampleFrames += frames;
+        judge.Slice(slice.data(), frames);
     }
+    judge.Finish();
     return 0;
 }
 
@@ -272,19 +248,20 @@ int AnalyzeCaptureFiles(const std::string& basePath, std::vector<StreamResult>& 
     out.clear();
     std::uint32_t picturesPerFrame = 1;
     std::int64_t frameNs = 40000000;  // 25 frames a second unless the pictures say otherwise
+    StreamResult video;
+    std::unique_ptr<FilePictureJudge> pictures;  // judges the sound's alignment too
     if (Exists(basePath + ".y4m")) {
-        StreamResult video;
-        if (AnalyzeY4m(basePath + ".y4m", video, why) != 0) return 1;
+        std::ifstream in(basePath + ".y4m", std::ios::binary);
+        if (AnalyzeY4m(in, basePath + ".y4m", video, pictures, why) != 0) return 1;
         if (video.description.interlaced) picturesPerFrame = 2;
         if (video.description.rateNumerator > 0)
             frameNs = std::int64_t{1000000000} * video.description.rateDenominator / video.description.rateNumerator;
-        out.push_back(std::move(video));
     }
-    if (Exists(basePath + ".wav")) {
-        StreamResult audio;
-        if (AnalyzeWav(basePath + ".wav", audio, why) != 0) return 1;
-        out.push_back(std::move(audio));
-    }
+    StreamResult audio;
+    const bool haveAudio = Exists(basePath + ".wav");
+    if (haveAudio && AnalyzeWav(basePath + ".wav", audio, pictures.get(), why) != 0) return 1;
+    if (pictures) out.push_back(std::move(video));
+    if (haveAudio) out.push_back(std::move(audio));
     if (Exists(basePath + ".anc.txt")) {
         StreamResult anc;
         AnalyzeAncLog(basePath + ".anc.txt", picturesPerFrame, frameNs, anc);

@@ -74,7 +74,12 @@ std::string JsonReport(const Session& session, const std::string& source) {
             }
             json += "}";
         } else if (r->description.essence == Essence::kAudio) {
-            json += ",\"sampleFrames\":" + std::to_string(r->sampleFrames);
+            json += ",\"sampleFrames\":" + std::to_string(r->sampleFrames) +
+                    ",\"avLagSamples\":" + SpreadJson(r->avLagSamples) + ",\"avLagMs\":" +
+                    (r->avLagSamples.count && r->description.clockRate
+                         ? Number(r->avLagSamples.Mean() * 1e3 / r->description.clockRate)
+                         : std::string("null")) +
+                    ",\"avNote\":" + (r->avNote.empty() ? std::string("null") : Quoted(r->avNote));
         } else {
             json += ",\"keepAlives\":" + std::to_string(r->keepAlives) + ",\"keepAliveDelayMs\":" +
                     SpreadJson(r->keepAliveDelayMs);

@@ -93,6 +93,15 @@ std::string TextReport(const Session& session, const std::string& source) {
             }
         } else if (d.essence == Essence::kAudio) {
             text += "  samples: " + std::to_string(r->sampleFrames) + " sample frames\n";
+            if (r->avLagSamples.count) {
+                const Spread& lag = r->avLagSamples;
+                text += "  A/V (audio lag behind the video at each frame's start, modulo the tone's period): " +
+                        Format("mean %.2f, min %.0f, max %.0f sample frames, mean %.3f ms", lag.Mean(), lag.min,
+                               lag.max, lag.Mean() * 1e3 / (d.clockRate ? d.clockRate : 1)) +
+                        ", " + std::to_string(lag.count) + " frames\n";
+            } else if (!r->avNote.empty()) {
+                text += "  A/V: " + r->avNote + "\n";
+            }
         } else {
             text += "  keep-alives: " + std::to_string(r->keepAlives);
             if (r->keepAliveDelayMs.count)

@@ -10,6 +10,12 @@ namespace kestrum::analyze {
 AudioAnalyzer::AudioAnalyzer(const StreamDescription& description, const AnalysisContext& context)
     : StreamAnalyzer(description, context), tone_(static_cast<std::int32_t>(description.clockRate)) {}
 
+AvAlignment& AudioAnalyzer::AlignWith(const StreamDescription& video) {
+    av_ = std::make_unique<AvAlignment>(result_.description.clockRate, video.rateNumerator, video.rateDenominator,
+                                        result_);
+    return *av_;
+}
+
 void AudioAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
     const std::uint32_t channels = result_.description.channels;
     const std::uint32_t bytesPerSample = result_.description.sampleBits / 8;
@@ -45,6 +51,7 @@ void AudioAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs,
     tone_.Next(position, samples16_.data(), frames, static_cast<std::int32_t>(channels), events[0], events[1]);
     for (SignalEvent& event : events)
         if (event.fault) result_.AddFault(event.kind, arrivalTaiNs, std::move(event.detail));
+    if (av_) av_->Tone(tone_.LastSpan().from, tone_.LastSpan().frames, tone_.LastSpan().phase);
 }
 
 }  // namespace kestrum::analyze

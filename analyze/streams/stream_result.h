@@ -57,6 +57,10 @@ struct StreamResult {
 
     // Audio
     std::uint64_t sampleFrames = 0;
+    // The audio's lag behind the video at each frame's start (sample frames,
+    // modulo the tone's period), or why it was not measured.
+    Spread avLagSamples;
+    std::string avNote;
     // Ancillary
     std::uint64_t keepAlives = 0;
     Spread keepAliveDelayMs;

@@ -185,7 +185,31 @@ void VideoAnalyzer::ReadWipe(std::int64_t arrivalTaiNs) {
         return;
     }
     SignalEvent event = wipe_.Next(pictureIndex_, reading.edge);
-    if (event.fault) result_.AddFault(event.kind, arrivalTaiNs, std::move(event.detail));
+    if (event.fault) {
+        result_.AddFault(event.kind, arrivalTaiNs, std::move(event.detail));
+        return;
+    }
+    // A frame's audio begins with its first picture, at that frame's media
+    // clock; the wipe's edge is its counter modulo the wipe's frames.
+    const std::int64_t perFrame = result_.description.interlaced ? 2 : 1;
+    if (av_ != nullptr && pictureIndex_ >= 0 && pictureIndex_ % perFrame == 0) {
+        const StreamDescription& d = result_.description;
+        av_->Frame(MediaClockAtFrame(pictureIndex_ / perFrame, audioRate_, d.rateNumerator, d.rateDenominator),
+                   reading.edge / perFrame, arrivalTaiNs);
+    }
+}
+
+void VideoAnalyzer::AlignAudio(AvAlignment& av, std::uint32_t sampleRate) {
+    const std::int64_t perFrame = result_.description.interlaced ? 2 : 1;
+    const std::int64_t wipeFrames = WipeModulusOf(result_.description) / perFrame;
+    if (!av.Usable()) return;
+    if (!av.PhaseRepeatsEvery(wipeFrames)) {
+        av.Note("not measured: the tone's phase at a frame's start does not repeat within the wipe's " +
+                std::to_string(wipeFrames) + " frames, so the wipe cannot say which it is");
+        return;
+    }
+    av_ = &av;
+    audioRate_ = sampleRate;
 }
 
 void VideoAnalyzer::Finish(std::int64_t endTaiNs) {

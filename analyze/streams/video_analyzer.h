@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "analyze/core/av_alignment.h"
 #include "analyze/core/media_clock.h"
 #include "analyze/core/rfc4175.h"
 #include "analyze/core/st2110_21.h"
@@ -17,6 +18,10 @@ class VideoAnalyzer : public StreamAnalyzer {
 public:
     VideoAnalyzer(const StreamDescription& description, const AnalysisContext& context);
     void Finish(std::int64_t endTaiNs) override;
+    // Hands each frame to `av`, the alignment of an audio stream of
+    // `sampleRate`, where the wipe's counter fixes the tone's phase; says why
+    // not otherwise.
+    void AlignAudio(AvAlignment& av, std::uint32_t sampleRate);
 
 private:
     void OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) override;
@@ -51,6 +56,8 @@ private:
     std::vector<ReceiverBuffer> receivers_;
 
     std::vector<std::uint8_t> firstRow_;
+    AvAlignment* av_ = nullptr;  // the audio stream's, when the wipe fixes the tone's phase
+    std::uint32_t audioRate_ = 0;
 };
 
 }  // namespace kestrum::analyze

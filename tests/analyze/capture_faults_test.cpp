@@ -19,6 +19,22 @@ TEST_F(CaptureFaultsTest, CleanCapturePassesAsNarrow) {
     // The capture's delay through the chain is 1 ms; the keep-alive carries
     // the time its picture was sent.
     EXPECT_NE(out.find("delay (arrival - carried UTC, ms): min 1.000"), std::string::npos) << out;
+    // Every frame's audio begins where its counter says.
+    EXPECT_NE(out.find("mean 0.00, min 0, max 0 sample frames, mean 0.000 ms"), std::string::npos) << out;
+}
+
+TEST_F(CaptureFaultsTest, LateAudioIsMeasuredInSamplesAndMilliseconds) {
+    CaptureShape shape;
+    shape.fault = Injected::kAudioLate;
+    shape.pictures = 100;
+    shape.keepAlives = false;
+    const CaptureFiles files = MakeCapture(shape, Folder(), "late-audio");
+    std::string out;
+    EXPECT_EQ(Analyze(files, out), 1) << out;
+    // Reported once, not at every frame.
+    EXPECT_NE(out.find("VERDICT: FAULTS: 1 found (1 av-misaligned)"), std::string::npos) << out;
+    EXPECT_NE(out.find("the audio lags the video by 30 sample frame(s) (0.625 ms"), std::string::npos) << out;
+    EXPECT_NE(out.find("mean 30.00, min 30, max 30 sample frames, mean 0.625 ms"), std::string::npos) << out;
 }
 
 TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
@@ -33,6 +49,7 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
         {Injected::kMissingKeepAlive, "missing-keep-alive"},
         {Injected::kBurstAboveCmax, "burst-above-cmax"},
         {Injected::kTimestampOffEpoch, "timestamp-off-epoch"},
+        {Injected::kAudioLate, "av-misaligned"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +85,9 @@ TEST_F(CaptureFaultsTest, TenBitAnd1001RateCaptureIsClean) {
     const CaptureFiles files = MakeCapture(shape, Folder(), "ten-bit");
     std::string out;
     EXPECT_EQ(Analyze(files, out), 0) << out;
+    // The phase at a frame's start repeats every 150 frames at this rate; a
+    // 64-pixel wipe does not say which of them a frame is.
+    EXPECT_NE(out.find("A/V: not measured"), std::string::npos) << out;
 }
 
 }  // namespace

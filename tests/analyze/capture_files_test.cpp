@@ -8,14 +8,14 @@
 namespace kestrum::analyze_test {
 namespace {
 
-enum class FileFault { kNone, kRepeatedPicture, kOneSampleGap, kMissingKeepAlive };
+enum class FileFault { kNone, kRepeatedPicture, kOneSampleGap, kMissingKeepAlive, kAudioEarly };
 
-void WriteFiles(const std::string& base, FileFault fault) {
+void WriteFiles(const std::string& base, FileFault fault, int rateNumerator = 25, int rateDenominator = 1) {
     constexpr int kWidth = 64;
     constexpr int kHeight = 8;
     constexpr int kFrames = 40;
     std::ofstream y4m(base + ".y4m", std::ios::binary);
-    y4m << "YUV4MPEG2 W64 H8 F25:1 Ip A1:1 C422\n";
+    y4m << "YUV4MPEG2 W64 H8 F" << rateNumerator << ":" << rateDenominator << " Ip A1:1 C422\n";
     for (int f = 0; f < kFrames; ++f) {
         const int edge = fault == FileFault::kRepeatedPicture && f == 20 ? 19 : f % kWidth;
         y4m << "FRAME\n";
@@ -24,8 +24,8 @@ void WriteFiles(const std::string& base, FileFault fault) {
         for (int plane = 0; plane < 2; ++plane)
             for (int i = 0; i < kWidth / 2 * kHeight; ++i) y4m.put(static_cast<char>(0x80));
     }
-    // 48 kHz, two channels, 1920 sample frames a frame.
-    const std::uint32_t frames = kFrames * 1920;
+    // 48 kHz, two channels, the frames' share of the tone in one run.
+    const auto frames = static_cast<std::uint32_t>(std::llround(kFrames * 48000.0 * rateDenominator / rateNumerator));
     std::ofstream wav(base + ".wav", std::ios::binary);
     auto le = [&wav](std::uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) wav.put(static_cast<char>(v >> (8 * i)));
@@ -42,7 +42,8 @@ void WriteFiles(const std::string& base, FileFault fault) {
     le(16, 2);
     wav << "data";
     le(frames * 4, 4);
-    std::int64_t sample = 0;
+    // Audio early by 30 sample frames: the file's sound starts 30 into the tone.
+    std::int64_t sample = fault == FileFault::kAudioEarly ? 30 : 0;
     for (std::uint32_t i = 0; i < frames; ++i, ++sample) {
         if (fault == FileFault::kOneSampleGap && i == 30000) ++sample;
         const auto value = static_cast<std::int16_t>(32767.0 * std::sin(2.0 * 3.141592653589793 * (sample % 120) / 120));
@@ -63,21 +64,30 @@ TEST_F(CaptureFilesTest, CleanFilesPassAndEachFaultIsNamed) {
     struct Case {
         FileFault fault;
         const char* name;
+        int rateNumerator;
     };
-    const Case cases[] = {{FileFault::kNone, nullptr},
-                          {FileFault::kRepeatedPicture, "repeated-picture"},
-                          {FileFault::kOneSampleGap, "audio-gap"},
-                          {FileFault::kMissingKeepAlive, "missing-keep-alive"}};
+    // At 30000/1001 the tone's phase at a frame's start differs from frame
+    // to frame: the alignment follows the counter the wipe says.
+    const Case cases[] = {{FileFault::kNone, nullptr, 25},
+                          {FileFault::kNone, nullptr, 30000},
+                          {FileFault::kRepeatedPicture, "repeated-picture", 25},
+                          {FileFault::kOneSampleGap, "audio-gap", 25},
+                          {FileFault::kMissingKeepAlive, "missing-keep-alive", 25},
+                          {FileFault::kAudioEarly, "av-misaligned", 25},
+                          {FileFault::kAudioEarly, "av-misaligned", 30000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name ? c.name : "clean");
-        const std::string base = Folder() + "/capture-" + std::to_string(static_cast<int>(c.fault));
-        WriteFiles(base, c.fault);
+        SCOPED_TRACE(std::string(c.name ? c.name : "clean") + " at " + std::to_string(c.rateNumerator));
+        const std::string base =
+            Folder() + "/capture-" + std::to_string(static_cast<int>(c.fault)) + "-" + std::to_string(c.rateNumerator);
+        WriteFiles(base, c.fault, c.rateNumerator, c.rateNumerator == 25 ? 1 : 1001);
         std::string out;
         const int status = AnalyzeArguments({"--capture-files", base, "--json"}, out);
         if (c.name == nullptr) {
             EXPECT_EQ(status, 0) << out;
             EXPECT_NE(out.find("\"pictures\":40"), std::string::npos) << out;
             EXPECT_NE(out.find("\"keepAlives\":4"), std::string::npos) << out;
+            EXPECT_NE(out.find("\"avLagSamples\":{\"count\":40,\"min\":0,\"mean\":0,\"max\":0"), std::string::npos)
+                << out;
         } else {
             EXPECT_EQ(status, 1) << out;
             EXPECT_NE(out.find(std::string("\"kind\":\"") + c.name + "\""), std::string::npos) << out;

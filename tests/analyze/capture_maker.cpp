@@ -70,7 +70,7 @@ void WriteText(const std::string& path, const std::string& text) {
 
 std::int16_t ToneSample(std::int64_t index) {
     const double pi = 3.141592653589793;
-    return static_cast<std::int16_t>(32767.0 * std::sin(2.0 * pi * static_cast<double>(index % 120) / 120));
+    return static_cast<std::int16_t>(32767.0 * std::sin(2.0 * pi * static_cast<double>((index % 120 + 120) % 120) / 120));
 }
 
 }  // namespace
@@ -177,7 +177,9 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
         // 1 ms packets of 48 sample frames, two channels, L24.
         const std::int64_t firstSample = kStartTaiS * 48000;
         const auto packets = static_cast<std::uint32_t>(shape.pictures * frameS * 1000);
-        std::int64_t contentSample = firstSample;
+        // The tone is the playout's: its phase at a frame's start follows from the frame's counter.
+        constexpr std::int64_t kLateSamples = 30;
+        std::int64_t contentSample = firstSample - (shape.fault == Injected::kAudioLate ? kLateSamples : 0);
         for (std::uint32_t k = 0; k < packets; ++k) {
             const std::int64_t sample = firstSample + std::int64_t{k} * 48;
             if (shape.fault == Injected::kOneSampleAudioGap && k == shape.faultPicture) ++contentSample;

@@ -19,6 +19,7 @@ enum class Injected {
     kMissingKeepAlive,
     kBurstAboveCmax,
     kTimestampOffEpoch,
+    kAudioLate,  // the whole audio stream 30 sample frames behind its pictures
 };
 
 struct CaptureShape {
