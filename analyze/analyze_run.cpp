@@ -1,11 +1,13 @@
 #include "analyze/analyze_run.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "analyze/input/capture_files.h"
+#include "analyze/input/matroska_file.h"
 #include "analyze/input/packet_source.h"
 #include "analyze/input/sdp_reader.h"
 #include "analyze/report/text_report.h"
@@ -44,6 +46,14 @@ int ReadSdpFile(const std::string& path, StreamDescription& out, std::string& wh
     return 0;
 }
 
+// A capture named *.mkv is the GStreamer output's Matroska file.
+bool IsMatroskaName(const std::string& path) {
+    if (path.size() < 5 || path[0] == '-') return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".mkv";
+}
+
 bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     file << text;
@@ -75,18 +85,22 @@ int ParseArguments(const std::vector<std::string>& arguments, RunOptions& option
             (a == "--tai-offset" ? options.taiOffsetS : options.liveSeconds) = value;
         } else if (a.size() > 4 && a.substr(a.size() - 4) == ".sdp") {
             options.sdpFiles.push_back(a);
+        } else if (IsMatroskaName(a) && options.capture.empty() && options.matroska.empty()) {
+            options.matroska = a;
         } else if (!a.empty() && a[0] != '-' && options.capture.empty()) {
             options.capture = a;
         } else {
             why = "unknown argument " + a +
                   " (usage: kestrum-analyze [--json] [--report FILE.html] [--tai-offset S] "
-                  "(CAPTURE.pcap | --live INTERFACE [--seconds S]) STREAM.sdp... | --capture-files BASE)";
+                  "(CAPTURE.pcap | --live INTERFACE [--seconds S]) STREAM.sdp... | --capture-files BASE | FILE.mkv)";
             return kUnusable;
         }
     }
-    if (!options.captureFiles.empty()) {
-        if (!options.capture.empty() || !options.sdpFiles.empty() || options.live) {
-            why = "--capture-files takes no capture, interface or SDP file besides";
+    if (!options.captureFiles.empty() || !options.matroska.empty()) {
+        if (!options.capture.empty() || !options.sdpFiles.empty() || options.live ||
+            (!options.captureFiles.empty() && !options.matroska.empty())) {
+            why = std::string(options.matroska.empty() ? "--capture-files" : "a Matroska file") +
+                  " takes no capture, interface, SDP file or other file besides";
             return kUnusable;
         }
         return 0;
@@ -104,18 +118,22 @@ int ParseArguments(const std::vector<std::string>& arguments, RunOptions& option
 
 namespace {
 
-// The virtual output's capture files: no packets, only the signal.
-int RunCaptureFiles(const RunOptions& options, std::string& out) {
+// The virtual output's capture files or the GStreamer output's Matroska
+// file: no packets, only the signal.
+int RunFiles(const RunOptions& options, std::string& out) {
     std::vector<StreamResult> results;
     std::string why;
-    if (AnalyzeCaptureFiles(options.captureFiles, results, why) != 0) {
+    const std::string& source = options.matroska.empty() ? options.captureFiles : options.matroska;
+    const int read = options.matroska.empty() ? AnalyzeCaptureFiles(source, results, why)
+                                              : AnalyzeMatroskaFile(source, results, why);
+    if (read != 0) {
         out = "kestrum-analyze: unusable input: " + why + "\n";
         return kUnusable;
     }
     Session session({}, 0);
     for (StreamResult& result : results) session.AddResult(std::move(result));
-    out = options.json ? JsonReport(session, options.captureFiles) : TextReport(session, options.captureFiles);
-    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, options.captureFiles))) {
+    out = options.json ? JsonReport(session, source) : TextReport(session, source);
+    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, source))) {
         out = "kestrum-analyze: the report " + options.htmlPath + " cannot be written\n";
         return kUnusable;
     }
@@ -125,7 +143,7 @@ int RunCaptureFiles(const RunOptions& options, std::string& out) {
 }  // namespace
 
 int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& stop, std::FILE* progress) {
-    if (!options.captureFiles.empty()) return RunCaptureFiles(options, out);
+    if (!options.captureFiles.empty() || !options.matroska.empty()) return RunFiles(options, out);
     std::vector<StreamDescription> streams;
     for (const std::string& path : options.sdpFiles) {
         StreamDescription description;

@@ -14,6 +14,7 @@ namespace kestrum::analyze {
 struct RunOptions {
     std::string capture;             // file, or the interface when live
     std::string captureFiles;        // the virtual output's capture files: their path without extension
+    std::string matroska;            // the GStreamer output's Matroska file (a capture named *.mkv)
     bool live = false;
     std::vector<std::string> sdpFiles;
     bool json = false;

@@ -65,6 +65,18 @@ void FilePictureJudge::Picture(const std::uint8_t* line, std::int64_t lineBytes,
         probes_.Add(picture / picturesPerFrame_, shown / picturesPerFrame_, atNs);
 }
 
+void FilePictureJudge::Gap() {
+    ++picture_;
+    ++video_.pictures;
+}
+
+void FilePictureJudge::Missing() {
+    const std::int64_t picture = picture_++;
+    ++video_.pictures;
+    video_.AddFault(FaultKind::kPictureSkipped, picture * pictureNs_,
+                    "picture " + std::to_string(picture) + " is black: a frame missing at the output");
+}
+
 FileSoundJudge::FileSoundJudge(StreamResult& audio, FilePictureJudge* pictures)
     : audio_(audio), pictures_(pictures), tone_(static_cast<std::int32_t>(audio.description.clockRate)) {
     if (pictures_ != nullptr)
