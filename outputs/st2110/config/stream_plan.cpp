@@ -42,7 +42,8 @@ std::vector<std::string_view> StreamItemKeys() {
     return {"address",   "video-port",      "audio-port",          "anc-port",    "source-port", "interface",
             "ttl",       "dscp",            "video-dscp",          "audio-dscp",  "anc-dscp",    "packets",
             "udp-size",  "pacing",          "clock",               "ptp-socket",  "ptp-domain",  "sdp",
-            "second-address", "second-interface", "second-source-port", "realtime"};
+            "second-address", "second-interface", "second-source-port", "realtime",
+            "segmentation"};
 }
 
 std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) {
@@ -105,6 +106,10 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
             if (!ParseSmall(value, 127, plan.ptpDomain)) return bad + " (0 to 127)";
         } else if (key == "realtime") {
             if (!ParseSmall(value, 99, plan.realtimePriority)) return bad + " (0 to 99)";
+        } else if (key == "segmentation") {
+            if (value == "on") plan.primary.segmentation = second.segmentation = true;
+            else if (value == "off") plan.primary.segmentation = second.segmentation = false;
+            else return bad + " (on or off)";
         } else if (key == "sdp") {
             plan.sdpDirectory = value;
         }

@@ -22,6 +22,10 @@ struct NetworkPath {
     std::string address = "127.0.0.1";
     std::string interfaceName;  // empty: as the routing table says
     std::optional<std::uint16_t> sourcePort;  // video; audio + 2, ancillary data + 4
+    // Bursts of equal packets go to the kernel as one datagram it cuts up
+    // (UDP segmentation offload). Off: one send a packet, so a capture on
+    // this host (loopback, where nothing cuts them) sees the wire's packets.
+    bool segmentation = true;
 };
 
 struct StreamPlan {

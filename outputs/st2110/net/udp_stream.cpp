@@ -70,6 +70,7 @@ std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secon
         if (std::string fault = CheckDestination(*config); !fault.empty()) return fault;
         auto* path = new Path;
         paths_.push_back(path);
+        path->segmentation = config->segmentation;
         path->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (path->fd < 0) return Errno("cannot make a UDP socket");
         path->destination.sin_family = AF_INET;
