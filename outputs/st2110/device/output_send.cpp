@@ -110,6 +110,11 @@ void OutputCore::SendFrame(std::uint64_t frame) {
     const std::int64_t pictureNs = periodNs / pictureCount_;
     const double active = ActiveRatio(entry_.video.height);
     const std::size_t burst = plan_.pacing == Pacing::Narrow ? kNarrowBurst : kWideBurst;
+    // After a picture's first packet the rest leave this many TRS early: a
+    // receiver reads packet i at i x TRS after the first, and a wake-up that
+    // comes late must not make it wait (ST 2110-21's receiver buffer), while
+    // the first burst stays within the bucket.
+    const std::size_t lead = burst - 1;
 
     // Video: headers of every packet now, payloads straight from the rows.
     std::int64_t start[2] = {};
@@ -207,7 +212,7 @@ void OutputCore::SendFrame(std::uint64_t frame) {
             if (next[k] >= total) continue;
             if (now >= start[k]) {
                 const auto dueCount = std::min<std::size_t>(
-                    total, static_cast<std::size_t>(static_cast<double>(now - start[k]) / trsNs[k]) + 1);
+                    total, static_cast<std::size_t>(static_cast<double>(now - start[k]) / trsNs[k]) + 1 + lead);
                 if (dueCount > next[k]) {
                     const std::size_t count = std::min(dueCount - next[k], burst);
                     if (!firstSent) {
@@ -226,8 +231,10 @@ void OutputCore::SendFrame(std::uint64_t frame) {
                     next[k] += count;
                 }
             }
-            if (next[k] < total)
-                wake = std::min(wake, start[k] + static_cast<std::int64_t>(trsNs[k] * static_cast<double>(next[k])));
+            if (next[k] < total) {
+                const double ahead = static_cast<double>(next[k] > lead ? next[k] - lead : 0);
+                wake = std::min(wake, start[k] + static_cast<std::int64_t>(trsNs[k] * ahead));
+            }
         }
         for (; !audio.empty() && audio.front().dueNs <= now; audio.pop_front()) {
             const OutgoingPacket packet{audio.front().bytes.data(), audio.front().bytes.size(), nullptr, 0};
