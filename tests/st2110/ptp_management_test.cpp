@@ -10,13 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "fake_ptp4l.h"
 #include "outputs/st2110/time/ptp_client.h"
+#include "outputs/st2110/time/ptp_lock.h"
+#include "support/temp_directory.h"
 
 namespace kestrum::st2110 {
 namespace {
 
-const ClockIdentity kGm = {0x00, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55};
-const ClockIdentity kLocal = {0xAA, 0xBB, 0xCC, 0xFF, 0xFE, 0xDD, 0xEE, 0x01};
+using test::FakePtp4l;
+using test::FakePtp4lState;
+const ClockIdentity kGm = test::kFakeGrandmaster;
+const ClockIdentity kLocal = test::kFakeLocalClock;
 
 TEST(PtpManagement, HandLabelledGetOfTimeStatus) {
     const auto get = BuildPtpGet(PtpManagementId::TimeStatusNp, 5, 0x1234, kLocal);
@@ -33,44 +38,9 @@ TEST(PtpManagement, HandLabelledGetOfTimeStatus) {
     EXPECT_EQ(get, expected);
 }
 
-// A response as ptp4l writes it: the request turned into a RESPONSE with data.
-std::vector<std::uint8_t> Response(PtpManagementId id, std::uint16_t sequence, const std::vector<std::uint8_t>& data) {
-    auto b = BuildPtpGet(id, 0, sequence, kGm);
-    b[34 + 12] = 2;
-    const std::size_t tlvLength = 2 + data.size();
-    b[34 + 14 + 2] = static_cast<std::uint8_t>(tlvLength >> 8);
-    b[34 + 14 + 3] = static_cast<std::uint8_t>(tlvLength);
-    b.insert(b.end(), data.begin(), data.end());
-    b[2] = static_cast<std::uint8_t>(b.size() >> 8);
-    b[3] = static_cast<std::uint8_t>(b.size());
-    return b;
-}
-
-std::vector<std::uint8_t> TimeStatusData(bool present, std::int64_t offset) {
-    std::vector<std::uint8_t> d(50, 0);
-    for (int i = 0; i < 8; ++i) d[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(offset) >> (56 - 8 * i));
-    d[41] = present ? 1 : 0;
-    std::copy(kGm.begin(), kGm.end(), d.begin() + 42);
-    return d;
-}
-std::vector<std::uint8_t> ParentData() {
-    std::vector<std::uint8_t> d(32, 0);
-    std::copy(kGm.begin(), kGm.end(), d.begin() + 24);
-    return d;
-}
-std::vector<std::uint8_t> DefaultData(std::uint8_t domain) {
-    std::vector<std::uint8_t> d(20, 0);
-    std::copy(kLocal.begin(), kLocal.end(), d.begin() + 10);
-    d[18] = domain;
-    return d;
-}
-std::vector<std::uint8_t> TimePropertiesData() {
-    return {0x00, 37, 0x04 | 0x08, 0xA0};  // 37 s, offset valid, PTP timescale, GPS
-}
-
 TEST(PtpManagement, ParsesTheFourDataSets) {
     PtpResponse r;
-    ASSERT_TRUE(ParsePtpResponse(Response(PtpManagementId::TimeStatusNp, 9, TimeStatusData(true, -1234)), r));
+    ASSERT_TRUE(ParsePtpResponse(test::FakeResponse(PtpManagementId::TimeStatusNp, 9, test::FakeTimeStatusData(true, -1234)), r));
     EXPECT_EQ(r.id, PtpManagementId::TimeStatusNp);
     EXPECT_EQ(r.sequenceId, 9);
     TimeStatus ts;
@@ -80,16 +50,16 @@ TEST(PtpManagement, ParsesTheFourDataSets) {
     EXPECT_EQ(ts.gmIdentity, kGm);
 
     ParentDataSet pds;
-    ASSERT_TRUE(ParsePtpResponse(Response(PtpManagementId::ParentDataSet, 1, ParentData()), r));
+    ASSERT_TRUE(ParsePtpResponse(test::FakeResponse(PtpManagementId::ParentDataSet, 1, test::FakeParentData()), r));
     ASSERT_TRUE(ParseParentDataSet(r.data, pds));
     EXPECT_EQ(pds.grandmasterIdentity, kGm);
     DefaultDataSet dds;
-    ASSERT_TRUE(ParsePtpResponse(Response(PtpManagementId::DefaultDataSet, 1, DefaultData(127)), r));
+    ASSERT_TRUE(ParsePtpResponse(test::FakeResponse(PtpManagementId::DefaultDataSet, 1, test::FakeDefaultData(127, 1)), r));
     ASSERT_TRUE(ParseDefaultDataSet(r.data, dds));
     EXPECT_EQ(dds.domain, 127);
     EXPECT_EQ(dds.clockIdentity, kLocal);
     TimeProperties tp;
-    ASSERT_TRUE(ParsePtpResponse(Response(PtpManagementId::TimePropertiesDataSet, 1, TimePropertiesData()), r));
+    ASSERT_TRUE(ParsePtpResponse(test::FakeResponse(PtpManagementId::TimePropertiesDataSet, 1, test::FakeTimePropertiesData()), r));
     ASSERT_TRUE(ParseTimeProperties(r.data, tp));
     EXPECT_EQ(tp.currentUtcOffset, 37);
     EXPECT_TRUE(tp.utcOffsetValid);
@@ -100,7 +70,7 @@ TEST(PtpManagement, ParsesTheFourDataSets) {
 }
 
 TEST(PtpManagement, RefusesMalformedMessagesTable) {
-    const auto good = Response(PtpManagementId::TimeStatusNp, 1, TimeStatusData(true, 0));
+    const auto good = test::FakeResponse(PtpManagementId::TimeStatusNp, 1, test::FakeTimeStatusData(true, 0));
     struct Case {
         const char* what;
         std::size_t at;   // byte to change (or the length to cut to when set is -1)
@@ -121,63 +91,35 @@ TEST(PtpManagement, RefusesMalformedMessagesTable) {
     EXPECT_FALSE(ParseParentDataSet(std::vector<std::uint8_t>(31), pds));
 }
 
-// A stand-in for ptp4l on a socket of the test's own: answers each GET it
-// gets with the data set `gmPresent` describes, or stays silent.
-class FakePtp4l {
-public:
-    FakePtp4l(bool answer, bool gmPresent) : answer_(answer), gmPresent_(gmPresent) {
-        path_ = "/tmp/kestrum-fake-ptp4l-" + std::to_string(::getpid());
-        ::unlink(path_.c_str());
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::strncpy(a.sun_path, path_.c_str(), sizeof a.sun_path - 1);
-        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~FakePtp4l() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    bool bound() const { return bound_; }
+TEST(PtpManagement, ParsesPortPropertiesAndNamesStates) {
+    PtpResponse r;
+    ASSERT_TRUE(ParsePtpResponse(
+        test::FakeResponse(PtpManagementId::PortPropertiesNp, 4,
+                           test::FakePortPropertiesData(2, PtpPortState::Uncalibrated, "enp1s0f1")),
+        r));
+    PortProperties port;
+    ASSERT_TRUE(ParsePortProperties(r.data, port));
+    EXPECT_EQ(port.portNumber, 2);
+    EXPECT_EQ(port.portState, static_cast<std::uint8_t>(PtpPortState::Uncalibrated));
+    EXPECT_EQ(port.interfaceName, "enp1s0f1");
+    // The interface's length byte must not run past the data.
+    auto cut = test::FakePortPropertiesData(1, PtpPortState::Slave, "eth0");
+    cut.resize(15);
+    EXPECT_FALSE(ParsePortProperties(cut, port));
+    EXPECT_EQ(PtpPortStateName(9), "SLAVE");
+    EXPECT_EQ(PtpPortStateName(8), "UNCALIBRATED");
+    EXPECT_EQ(PtpPortStateName(0), "state 0");
+}
 
-private:
-    void Serve() {
-        for (int i = 0; i < 100 && !stop_; ++i) {  // at most 2 s
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            std::uint8_t buf[512];
-            sockaddr_un from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 54 || !answer_) continue;
-            const auto id = static_cast<PtpManagementId>(buf[52] << 8 | buf[53]);
-            const auto sequence = static_cast<std::uint16_t>(buf[30] << 8 | buf[31]);
-            std::vector<std::uint8_t> data;
-            switch (id) {
-            case PtpManagementId::TimeStatusNp: data = TimeStatusData(gmPresent_, 85); break;
-            case PtpManagementId::ParentDataSet: data = ParentData(); break;
-            case PtpManagementId::DefaultDataSet: data = DefaultData(buf[4]); break;
-            case PtpManagementId::TimePropertiesDataSet: data = TimePropertiesData(); break;
-            }
-            const auto reply = Response(id, sequence, data);
-            ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
-        }
-    }
-
-    bool answer_, gmPresent_;
-    std::string path_;
-    int fd_ = -1;
-    bool bound_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+class PtpClientTest : public ::testing::Test {
+protected:
+    TempDirectory folder_;
 };
 
-TEST(PtpClient, ReadsGrandmasterDomainAndUtcOffset) {
-    FakePtp4l daemon(true, true);
+TEST_F(PtpClientTest, ReadsGrandmasterDomainOffsetAndEveryPort) {
+    FakePtp4lState state;
+    state.ports = {{"eth0", PtpPortState::Slave}, {"eth1", PtpPortState::Passive}};
+    FakePtp4l daemon(folder_.Path(), state);
     ASSERT_TRUE(daemon.bound());
     PtpStatus status;
     std::string error;
@@ -189,17 +131,79 @@ TEST(PtpClient, ReadsGrandmasterDomainAndUtcOffset) {
     EXPECT_EQ(status.masterOffsetNs, 85);
     EXPECT_EQ(status.currentUtcOffset, 37);
     EXPECT_TRUE(status.utcOffsetValid);
+    ASSERT_EQ(status.ports.size(), 2u);
+    EXPECT_EQ(status.ports[0].interfaceName, "eth0");
+    EXPECT_EQ(status.ports[1].portState, static_cast<std::uint8_t>(PtpPortState::Passive));
 }
 
-TEST(PtpClient, NoDaemonOrNoAnswerIsAnErrorLine) {
+TEST_F(PtpClientTest, NoDaemonOrNoAnswerIsAnErrorLine) {
     PtpStatus status;
     std::string error;
-    EXPECT_LT(QueryPtp("/tmp/kestrum-no-such-ptp4l", 0, 200, status, error), 0);
+    EXPECT_LT(QueryPtp(folder_.Path() + "/no-such-ptp4l", 0, 200, status, error), 0);
     EXPECT_NE(error.find("no ptp4l"), std::string::npos) << error;
-    FakePtp4l silent(false, false);
+    FakePtp4lState state;
+    state.answer = false;
+    FakePtp4l silent(folder_.Path(), state);
     error.clear();
     EXPECT_LT(QueryPtp(silent.path(), 0, 200, status, error), 0);
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+}
+
+TEST(PtpLock, OnlyALockedFollowerOnTheNamedInterfaceIsAClockTable) {
+    const auto port = [](const char* name, PtpPortState state) {
+        PortProperties p;
+        p.interfaceName = name;
+        p.portState = static_cast<std::uint8_t>(state);
+        return p;
+    };
+    PtpStatus locked;
+    locked.gmPresent = true;
+    locked.grandmaster = kGm;
+    locked.masterOffsetNs = -120;
+    locked.ports = {port("eth0", PtpPortState::Slave), port("eth1", PtpPortState::Passive)};
+    const struct {
+        const char* what;
+        PtpStatus status;
+        PtpRequirement need;
+        std::string says;  // empty: usable
+    } cases[] = {
+        {"locked, any port", locked, {"S", 0, ""}, ""},
+        {"locked on the named port", locked, {"S", 0, "eth0"}, ""},
+        {"named port is not the follower", locked, {"S", 0, "eth1"},
+         "ptp4l on S is not locked to grandmaster 001122.fffe.334455: no port on eth1 in SLAVE state (its ports: "
+         "eth0 SLAVE, eth1 PASSIVE)"},
+        {"ptp4l does not run the interface", locked, {"S", 0, "eth2"}, "ptp4l on S runs no port on eth2"},
+        {"another domain", locked, {"S", 4, ""}, "ptp4l on S runs domain 0, not 4"},
+        {"no grandmaster",
+         [&] {
+             PtpStatus s = locked;
+             s.gmPresent = false;
+             s.ports = {port("eth0", PtpPortState::Listening)};
+             return s;
+         }(),
+         {"S", 0, ""}, "no PTP grandmaster (ptp4l on S follows none; its ports: eth0 LISTENING)"},
+        {"still calibrating",
+         [&] {
+             PtpStatus s = locked;
+             s.ports = {port("eth0", PtpPortState::Uncalibrated)};
+             return s;
+         }(),
+         {"S", 0, ""}, "no port in SLAVE state (its ports: eth0 UNCALIBRATED)"},
+        {"far off the grandmaster",
+         [&] {
+             PtpStatus s = locked;
+             s.masterOffsetNs = -1'000'001;
+             return s;
+         }(),
+         {"S", 0, ""}, "is -1000001 ns off grandmaster 001122.fffe.334455 (more than 1 ms: not locked)"},
+    };
+    for (const auto& c : cases) {
+        const std::string fault = PtpLockFault(c.status, c.need);
+        if (c.says.empty())
+            EXPECT_EQ(fault, "") << c.what;
+        else
+            EXPECT_NE(fault.find(c.says), std::string::npos) << c.what << ": " << fault;
+    }
 }
 
 }  // namespace

@@ -9,18 +9,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "st2110/fake_ptp4l.h"
 #include "st2110_test_support.h"
+#include "support/temp_directory.h"
 
 namespace kestrum::st2110::test {
 namespace {
 
-// Runs `body` with stderr going to a file and gives what it wrote.
+// Runs `body` with stderr going to a file in `folder` and gives what it wrote.
 template <class Body>
-std::string CaptureStderr(Body&& body) {
-    char path[] = "/tmp/kestrum-st2110-stderr-XXXXXX";
-    const int file = mkstemp(path);
+std::string CaptureStderr(const std::string& folder, Body&& body) {
+    const std::string path = folder + "/stderr.txt";
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     std::fflush(stderr);
     const int saved = dup(2);
     dup2(file, 2);
@@ -32,14 +35,23 @@ std::string CaptureStderr(Body&& body) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    unlink(path);
+    unlink(path.c_str());
     return text.str();
 }
 
 class St2110BadInputTest : public ::testing::Test {
 protected:
     void TearDown() override { SetConfigurationText(std::nullopt); }
+    TempDirectory folder_;
 };
+
+// ptp4l stand-ins with what a sender must not take for a grandmaster.
+FakePtp4lState Following(std::vector<FakePort> ports, bool gmPresent = true) {
+    FakePtp4lState state;
+    state.gmPresent = gmPresent;
+    state.ports = std::move(ports);
+    return state;
+}
 
 TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
     // A port held by this test, for the source port of the video stream.
@@ -52,26 +64,48 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
     getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
     const std::string held = std::to_string(ntohs(address.sin_port));
 
-    const std::string base = "720p50,size=64x8,pixels=8,clock=local,sdp=/tmp/kestrum-st2110-bad,";
+    const std::string base = "720p50,size=64x8,pixels=8,clock=local,sdp=" + folder_.Path() + ",";
+    FakePtp4lState otherDomain = Following({{"eth0", PtpPortState::Slave}});
+    otherDomain.domain = 5;
     const struct {
         const char* what;
         std::string entry;
         std::string says;
+        std::optional<FakePtp4lState> ptp4l;  // a stand-in on the entry's ptp-socket
     } cases[] = {
-        {"limited broadcast", base + "address=255.255.255.255", "broadcast"},
-        {"unknown interface", base + "interface=kestrum-none0", "no network interface 'kestrum-none0'"},
+        {"limited broadcast", base + "address=255.255.255.255", "broadcast", {}},
+        {"unknown interface", base + "interface=kestrum-none0", "no network interface 'kestrum-none0'", {}},
         {"second path's interface", base + "second-address=127.0.0.2,second-interface=kestrum-none1",
-         "no network interface 'kestrum-none1'"},
-        {"port in use", base + "source-port=" + held, "cannot use source port " + held},
-        {"no grandmaster", "720p50,size=64x8,pixels=8,clock=ptp,ptp-socket=/tmp/kestrum-no-ptp4l", "no ptp4l"},
-        {"above the standard UDP size", base + "udp-size=1500", "standard UDP size limit of 1460"},
-        {"above the extended UDP size", base + "packets=extended,udp-size=9000", "extended UDP size limit of 8960"},
-        {"not an address", base + "address=10.0.0", "is not an IPv4 address"},
-        {"unknown pacing", base + "pacing=tight", "wide or narrow"},
+         "no network interface 'kestrum-none1'", {}},
+        {"port in use", base + "source-port=" + held, "cannot use source port " + held, {}},
+        {"above the standard UDP size", base + "udp-size=1500", "standard UDP size limit of 1460", {}},
+        {"above the extended UDP size", base + "packets=extended,udp-size=9000", "extended UDP size limit of 8960",
+         {}},
+        {"not an address", base + "address=10.0.0", "is not an IPv4 address", {}},
+        {"unknown pacing", base + "pacing=tight", "wide or narrow", {}},
+        {"no ptp4l", base + "clock=ptp,ptp-socket=" + folder_.Path() + "/no-ptp4l", "no ptp4l", {}},
+        {"ptp4l follows no grandmaster", base + "clock=ptp",
+         "no PTP grandmaster (ptp4l on " + folder_.Path() + "/ptp4l follows none; its ports: eth0 LISTENING)",
+         Following({{"eth0", PtpPortState::Listening}}, false)},
+        {"ptp4l in another domain", base + "clock=ptp,ptp-domain=0", "runs domain 5, not 0", otherDomain},
+        {"ptp4l not locked yet", base + "clock=ptp", "no port in SLAVE state (its ports: eth0 UNCALIBRATED)",
+         Following({{"eth0", PtpPortState::Uncalibrated}})},
+        {"PTP interface ptp4l does not run", base + "clock=ptp,ptp-interface=lo", "runs no port on lo",
+         Following({{"eth0", PtpPortState::Slave}})},
+        {"streams' interface is not ptp4l's", base + "clock=ptp,interface=lo", "runs no port on lo",
+         Following({{"eth0", PtpPortState::Slave}})},
+        {"unknown PTP interface", base + "clock=ptp-or-local,ptp-interface=kestrum-none2",
+         "no network interface 'kestrum-none2' for PTP", Following({{"eth0", PtpPortState::Slave}})},
     };
     for (const auto& c : cases) {
+        std::optional<FakePtp4l> ptp4l;
+        std::string entry = c.entry;
+        if (c.ptp4l) {
+            ptp4l.emplace(folder_.Path(), *c.ptp4l);
+            entry += ",ptp-socket=" + ptp4l->path();
+        }
         OpenedSt2110 opened;
-        const std::string said = CaptureStderr([&] { opened = OpenWith(c.entry); });
+        const std::string said = CaptureStderr(folder_.Path(), [&] { opened = OpenWith(entry); });
         EXPECT_EQ(opened.openResult, E_FAIL) << c.what;
         EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;

@@ -1,9 +1,10 @@
 // On the PTP timescale with a real grandmaster: ptp4l in a network namespace
 // the test makes (software timestamps, as this machine has no PTP hardware
 // clock) and a follower ptp4l on this side of a veth pair. The output must
-// read the grandmaster from the follower's management socket, name it in the
-// SDP and stamp its frames on the PTP timescale (UTC + the offset the
-// grandmaster announces). The namespace, the veth pair and both daemons are
+// take the follower only once it is locked on the PTP interface named, read
+// the grandmaster from its management socket, name it in the SDP and stamp
+// its frames on the PTP timescale (UTC + the offset the grandmaster
+// announces). The namespace, the veth pair and both daemons are
 // removed even when the test fails.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 
 #include "outputs/st2110/time/media_clock.h"
 #include "outputs/st2110/time/ptp_client.h"
+#include "outputs/st2110/time/ptp_lock.h"
 #include "st2110_test_support.h"
 
 extern char** environ;
@@ -105,18 +107,26 @@ TEST(St2110PtpNamespaceTest, PlaysOnTheGrandmastersTimescale) {
                         folder + "/follower.log");
         ASSERT_TRUE(grandmaster.Started() && follower.Started());
 
+        // Until the follower's servo has locked (its port in SLAVE state) the
+        // output must refuse it, as it must refuse a PTP interface ptp4l
+        // does not run.
         PtpStatus status;
-        std::string error;
-        for (int i = 0; i < 60 && !status.gmPresent; ++i) {
+        std::string error = "no answer yet";
+        const PtpRequirement onOutside{followerSocket, 0, net.Outside()};
+        for (int i = 0; i < 120 && !error.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            QueryPtp(followerSocket, 0, 500, status, error);
+            if (QueryPtp(followerSocket, 0, 500, status, error) == 0) error = PtpLockFault(status, onOutside);
         }
-        ASSERT_TRUE(status.gmPresent) << "the follower did not find the grandmaster: " << error;
+        ASSERT_EQ(error, "") << "the follower did not lock to the grandmaster";
+        const std::string entry = "1080p50,size=64x8,pixels=8,clock=ptp,ptp-socket=" + followerSocket;
+        OpenedSt2110 elsewhere = OpenWith(entry + ",ptp-interface=lo,sdp=" + folder + ":PTP");
+        EXPECT_EQ(elsewhere.openResult, E_FAIL) << "ptp4l runs no port on lo";
+        elsewhere = {};
 
         const std::uint16_t videoPort = FreeUdpPort();
         UdpCapture capture(videoPort);
-        OpenedSt2110 opened = OpenWith("1080p50,size=64x8,pixels=8,clock=ptp,ptp-socket=" + followerSocket +
-                                       ",video-port=" + std::to_string(videoPort) + ",sdp=" + folder + ":PTP");
+        OpenedSt2110 opened = OpenWith(entry + ",ptp-interface=" + net.Outside() + ",video-port=" +
+                                       std::to_string(videoPort) + ",sdp=" + folder + ":PTP");
         ASSERT_EQ(opened.openResult, S_OK);
         std::stringstream sdp;
         sdp << std::ifstream(opened.control.SdpFiles().at(0)).rdbuf();

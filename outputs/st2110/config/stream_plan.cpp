@@ -43,7 +43,7 @@ std::vector<std::string_view> StreamItemKeys() {
             "ttl",       "dscp",            "video-dscp",          "audio-dscp",  "anc-dscp",    "packets",
             "udp-size",  "pacing",          "clock",               "ptp-socket",  "ptp-domain",  "sdp",
             "second-address", "second-interface", "second-source-port", "realtime",
-            "segmentation"};
+            "segmentation", "ptp-interface"};
 }
 
 std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) {
@@ -51,6 +51,7 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
     std::optional<std::uint32_t> udpSize;
     NetworkPath second;
     bool hasSecond = false;
+    std::optional<std::string> ptpInterface;
     for (const outputs::ExtraItem& item : entry.extraItems) {
         const std::string& key = item.key;
         const std::string& value = item.value;
@@ -102,6 +103,8 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
             else return bad + " (ptp, ptp-or-local or local)";
         } else if (key == "ptp-socket") {
             plan.ptpSocket = value;
+        } else if (key == "ptp-interface") {
+            ptpInterface = value == "any" ? "" : value;
         } else if (key == "ptp-domain") {
             if (!ParseSmall(value, 127, plan.ptpDomain)) return bad + " (0 to 127)";
         } else if (key == "realtime") {
@@ -122,6 +125,7 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
                (extended ? "" : " (packets=extended allows 8960)");
     }
     if (plan.udpPayloadBytes < kSmallestUdpPayload) return "udp-size below " + std::to_string(kSmallestUdpPayload);
+    plan.ptpInterface = ptpInterface.value_or(plan.primary.interfaceName);
     if (hasSecond) plan.secondary = second;
     else if (!second.interfaceName.empty() || second.sourcePort) return "a second path needs 'second-address'";
     return {};

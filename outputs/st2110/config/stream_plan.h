@@ -48,6 +48,10 @@ struct StreamPlan {
     ClockChoice clock = ClockChoice::Ptp;
     std::string ptpSocket = "/var/run/ptp4l";
     std::uint8_t ptpDomain = 0;
+    // The interface whose ptp4l port must follow the grandmaster: the
+    // streams' interface unless named; empty (ptp-interface=any, or no
+    // interface named at all): any port of ptp4l.
+    std::string ptpInterface;
     std::string sdpDirectory = "/tmp/kestrum-sdp";
 };
 

@@ -5,9 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace kestrum::st2110 {
 namespace {
@@ -55,13 +58,18 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
     }
     std::memcpy(remote.sun_path, socketPath.data(), socketPath.size());
 
+    // Each port answers the port properties request on its own, so that one
+    // takes as many answers as the default data set says there are ports.
+    constexpr int kSingles = 4;
     const PtpManagementId ids[] = {PtpManagementId::TimeStatusNp, PtpManagementId::ParentDataSet,
-                                   PtpManagementId::DefaultDataSet, PtpManagementId::TimePropertiesDataSet};
+                                   PtpManagementId::DefaultDataSet, PtpManagementId::TimePropertiesDataSet,
+                                   PtpManagementId::PortPropertiesNp};
+    constexpr int kRequests = static_cast<int>(std::size(ids));
     ClockIdentity self{};
     self[6] = static_cast<std::uint8_t>(::getpid() >> 8);
     self[7] = static_cast<std::uint8_t>(::getpid());
     const std::uint16_t firstSequence = static_cast<std::uint16_t>(::getpid() * 16);
-    for (std::uint16_t i = 0; i < 4; ++i) {
+    for (std::uint16_t i = 0; i < kRequests; ++i) {
         const auto request = BuildPtpGet(ids[i], domain, static_cast<std::uint16_t>(firstSequence + i), self);
         if (::sendto(sock.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&remote),
                      sizeof remote) < 0) {
@@ -70,11 +78,14 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
         }
     }
 
-    bool got[4] = {};
-    int remaining = 4;
+    status.ports.clear();
+    bool got[kSingles] = {};
+    int remaining = kSingles;
+    std::optional<std::uint16_t> portCount;
+    const auto done = [&] { return remaining == 0 && portCount && status.ports.size() >= *portCount; };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::uint8_t buffer[1024];
-    while (remaining > 0) {
+    while (!done()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                 std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
@@ -85,7 +96,8 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
         PtpResponse response;
         if (!ParsePtpResponse({buffer, static_cast<std::size_t>(n)}, response)) continue;
         const int slot = static_cast<std::uint16_t>(response.sequenceId - firstSequence);
-        if (slot < 0 || slot >= 4 || got[slot] || response.id != ids[slot]) continue;
+        if (slot < 0 || slot >= kRequests || response.id != ids[slot]) continue;
+        if (slot < kSingles && got[slot]) continue;
         bool ok = false;
         switch (response.id) {
         case PtpManagementId::TimeStatusNp: {
@@ -106,6 +118,7 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
             ok = ParseDefaultDataSet(response.data, dds);
             status.localClock = dds.clockIdentity;
             status.domain = dds.domain;
+            portCount = dds.numberPorts;
             break;
         }
         case PtpManagementId::TimePropertiesDataSet: {
@@ -115,16 +128,32 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
             status.utcOffsetValid = tp.utcOffsetValid;
             break;
         }
+        case PtpManagementId::PortPropertiesNp: {
+            PortProperties port;
+            ok = ParsePortProperties(response.data, port);
+            const bool known = std::any_of(status.ports.begin(), status.ports.end(),
+                                           [&](const PortProperties& p) { return p.portNumber == port.portNumber; });
+            if (ok && !known) status.ports.push_back(port);
+            break;
+        }
         }
         if (!ok) {
             error = "malformed answer from ptp4l on " + socketPath;
             return -1;
         }
-        got[slot] = true;
-        --remaining;
+        if (slot < kSingles) {
+            got[slot] = true;
+            --remaining;
+        }
+    }
+    if (remaining == 0 && !done()) {
+        error = "ptp4l on " + socketPath + " did not report its ports within " + std::to_string(timeoutMs) + " ms";
+        return -1;
     }
     if (remaining > 0) {
-        error = "ptp4l on " + socketPath + " did not answer within " + std::to_string(timeoutMs) + " ms";
+        // ptp4l leaves requests of another domain unanswered.
+        error = "ptp4l on " + socketPath + " did not answer within " + std::to_string(timeoutMs) + " ms (asked in domain " +
+                std::to_string(domain) + ")";
         return -1;
     }
     return 0;

@@ -1,10 +1,12 @@
 // Asks the local ptp4l, over its management socket, which grandmaster the
-// machine follows: identity, domain, whether one is present, and the UTC
-// offset of the PTP timescale. A one-shot query, bounded in time.
+// machine follows: identity, domain, whether one is present, the offset from
+// it, the UTC offset of the PTP timescale, and the state and interface of
+// each of its ports. A one-shot query, bounded in time.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "outputs/st2110/time/ptp_management.h"
 
@@ -20,9 +22,10 @@ struct PtpStatus {
     std::int64_t masterOffsetNs = 0;
     std::int16_t currentUtcOffset = 0;
     bool utcOffsetValid = false;
+    std::vector<PortProperties> ports;  // each port ptp4l runs: its state and interface
 };
 
-// 0 when all four data sets came back within `timeoutMs`; otherwise a
+// 0 when the four data sets and every port's properties came back within `timeoutMs`; otherwise a
 // negative value and one line in `error` (no daemon on the socket, no answer,
 // a malformed answer).
 int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, PtpStatus& status,

@@ -89,10 +89,29 @@ bool ParsePtpResponse(std::span<const std::uint8_t> b, PtpResponse& out) {
     return true;
 }
 
+std::string PtpPortStateName(std::uint8_t state) {
+    static const char* const kNames[] = {"INITIALIZING", "FAULTY",  "DISABLED",     "LISTENING", "PRE_MASTER",
+                                         "MASTER",       "PASSIVE", "UNCALIBRATED", "SLAVE"};
+    if (state >= 1 && state <= 9) return kNames[state - 1];
+    return "state " + std::to_string(state);
+}
+
+bool ParsePortProperties(std::span<const std::uint8_t> d, PortProperties& out) {
+    // portIdentity(10), port_state, timestamping, interface (PTPText: length, text)
+    if (d.size() < 13) return false;
+    const std::size_t length = d[12];
+    if (13 + length > d.size()) return false;
+    out.portNumber = U16(d, 8);
+    out.portState = d[10];
+    out.interfaceName.assign(d.begin() + 13, d.begin() + 13 + static_cast<std::ptrdiff_t>(length));
+    return true;
+}
+
 bool ParseDefaultDataSet(std::span<const std::uint8_t> d, DefaultDataSet& out) {
     // flags, reserved, numberPorts, priority1, clockQuality(4), priority2,
     // clockIdentity(8), domainNumber, reserved
     if (d.size() < 20) return false;
+    out.numberPorts = U16(d, 2);
     out.clockIdentity = Identity(d, 10);
     out.domain = d[18];
     return true;

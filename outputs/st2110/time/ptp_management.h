@@ -18,7 +18,23 @@ enum class PtpManagementId : std::uint16_t {
     ParentDataSet = 0x2002,
     TimePropertiesDataSet = 0x2003,
     TimeStatusNp = 0xC000,
+    PortPropertiesNp = 0xC004,
 };
+
+// IEEE 1588-2008 portState values.
+enum class PtpPortState : std::uint8_t {
+    Initializing = 1,
+    Faulty = 2,
+    Disabled = 3,
+    Listening = 4,
+    PreMaster = 5,
+    Master = 6,
+    Passive = 7,
+    Uncalibrated = 8,
+    Slave = 9,
+};
+// "SLAVE", "UNCALIBRATED", ... as pmc writes them; "state N" for others.
+std::string PtpPortStateName(std::uint8_t state);
 
 using ClockIdentity = std::array<std::uint8_t, 8>;
 
@@ -43,6 +59,7 @@ struct PtpResponse {
 bool ParsePtpResponse(std::span<const std::uint8_t> bytes, PtpResponse& out);
 
 struct DefaultDataSet {
+    std::uint16_t numberPorts = 0;
     ClockIdentity clockIdentity{};
     std::uint8_t domain = 0;
 };
@@ -60,6 +77,14 @@ struct TimeStatus {
     ClockIdentity gmIdentity{};
 };
 
+// linuxptp's PORT_PROPERTIES_NP: a port, its state and its interface.
+struct PortProperties {
+    std::uint16_t portNumber = 0;
+    std::uint8_t portState = 0;
+    std::string interfaceName;
+};
+
+bool ParsePortProperties(std::span<const std::uint8_t> data, PortProperties& out);
 bool ParseDefaultDataSet(std::span<const std::uint8_t> data, DefaultDataSet& out);
 bool ParseParentDataSet(std::span<const std::uint8_t> data, ParentDataSet& out);
 bool ParseTimeProperties(std::span<const std::uint8_t> data, TimeProperties& out);

@@ -1,6 +1,7 @@
 #include "outputs/st2110/time/reference_clock.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/timex.h>
@@ -11,6 +12,7 @@
 
 #include "outputs/st2110/time/media_clock.h"
 #include "outputs/st2110/time/ptp_client.h"
+#include "outputs/st2110/time/ptp_lock.h"
 
 namespace kestrum::st2110 {
 namespace {
@@ -57,13 +59,12 @@ std::string ReferenceClock::Open(const StreamPlan& plan, const std::string& sour
     if (plan.clock != ClockChoice::Local) {
         PtpStatus status;
         std::string error;
+        // A name that is no interface is a mistake in the entry, not a
+        // missing grandmaster: refused even when the local clock would do.
+        if (!plan.ptpInterface.empty() && if_nametoindex(plan.ptpInterface.c_str()) == 0)
+            return "no network interface '" + plan.ptpInterface + "' for PTP";
         const int queried = QueryPtp(plan.ptpSocket, plan.ptpDomain, kPtpQueryTimeoutMs, status, error);
-        if (queried == 0 && status.domain != plan.ptpDomain) {
-            error = "ptp4l on " + plan.ptpSocket + " runs domain " + std::to_string(status.domain) + ", not " +
-                    std::to_string(plan.ptpDomain);
-        } else if (queried == 0 && !status.gmPresent) {
-            error = "no PTP grandmaster (ptp4l on " + plan.ptpSocket + " follows none)";
-        }
+        if (queried == 0) error = PtpLockFault(status, {plan.ptpSocket, plan.ptpDomain, plan.ptpInterface});
         if (queried == 0 && error.empty()) {
             onPtp_ = true;
             // CLOCK_TAI runs kernelTai seconds ahead of UTC; the PTP timescale
