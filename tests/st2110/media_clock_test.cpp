@@ -16,8 +16,8 @@ TEST(MediaClock, RatesFromTheProgramsDoubles) {
         double fps;
         std::uint32_t numerator, denominator;
     } cases[] = {{60.0, 60, 1},           {59.94005994, 60000, 1001}, {50.0, 50, 1},  {29.97002997, 30000, 1001},
-                 {23.976023976, 24000, 1001}, {25.0, 25, 1},          {25.5, 0, 0},  {0.0, 0, 0},
-                 {-50.0, 0, 0}};
+                 {23.976023976, 24000, 1001}, {25.0, 25, 1},          {25.5, 51, 2},  {0.0, 0, 0},
+                 {-50.0, 0, 0}, {1200.0, 0, 0}};
     for (const auto& c : cases) {
         const FrameRate rate = FrameRateFromDouble(c.fps);
         EXPECT_EQ(rate.numerator, c.numerator) << c.fps;

@@ -1,6 +1,6 @@
 #include "outputs/st2110/time/media_clock.h"
 
-#include <cmath>
+#include "outputs/common/format/frame_rate.h"
 
 namespace kestrum::st2110 {
 namespace {
@@ -8,18 +8,15 @@ namespace {
 // 128-bit products: frame x denominator x 1e9 passes 2^64 after a few years.
 __extension__ typedef __int128 Wide;
 constexpr Wide kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kMostFramesPerSecond = 1000;
 
 }  // namespace
 
 FrameRate FrameRateFromDouble(double framesPerSecond) {
-    if (!(framesPerSecond > 0.0) || framesPerSecond > 1000.0) return {0, 0};
-    const double whole = std::round(framesPerSecond);
-    if (std::fabs(framesPerSecond - whole) < 0.001) return {static_cast<std::uint32_t>(whole), 1};
-    const double nominal = std::round(framesPerSecond * 1.001);
-    if (std::fabs(framesPerSecond - nominal * 1000.0 / 1001.0) < 0.001) {
-        return {static_cast<std::uint32_t>(nominal) * 1000, 1001};
-    }
-    return {0, 0};
+    const outputs::RateFraction rate = outputs::FrameRateFraction(framesPerSecond);
+    if (rate.numerator <= 0 || rate.denominator <= 0 || rate.numerator > kMostFramesPerSecond * rate.denominator)
+        return {0, 0};
+    return {static_cast<std::uint32_t>(rate.numerator), static_cast<std::uint32_t>(rate.denominator)};
 }
 
 std::int64_t FrameStartNs(std::uint64_t frame, FrameRate rate) {

@@ -15,8 +15,9 @@ struct FrameRate {
     std::uint32_t denominator = 1;
 };
 
-// 24, 25, 30, 50, 60 (and the doubles of them) as n/1; 23.98, 29.97, 59.94
-// and their doubles as n*1000/1001. Gives {0, 0} for a rate near neither.
+// The outputs' one frame-rate fraction (outputs/common/format/frame_rate.h):
+// whole rates over 1, the 1000/1001 rates over 1001, others to the
+// thousandth. Gives {0, 0} for a rate that is not positive or above 1000.
 FrameRate FrameRateFromDouble(double framesPerSecond);
 
 // The instant frame `frame` starts, in nanoseconds since the epoch, rounded
