@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 #include "outputs/common/format/format_math.h"
 #include "outputs/st2110/device/output_core.h"
+#include "platform/kernel/thread_priority_choice.h"
 
 namespace kestrum::st2110 {
 namespace {
@@ -58,11 +60,14 @@ std::uint32_t OutputCore::VideoTimestamp(std::uint64_t frame, int picture) const
 void OutputCore::SendLoop(std::uint64_t firstFrame) {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // the pacing sleeps are a few microseconds
     if (plan_.realtimePriority > 0) {
+        // Within the range this system's SCHED_FIFO offers, as the playout's
+        // own raise does.
         sched_param priority{};
-        priority.sched_priority = plan_.realtimePriority;
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) != 0)
-            std::fprintf(stderr, "kestrum st2110 output '%s': no real-time priority for the send thread\n",
-                         name_.c_str());
+        priority.sched_priority = ClampRealtimePriority(plan_.realtimePriority, sched_get_priority_min(SCHED_FIFO),
+                                                        sched_get_priority_max(SCHED_FIFO));
+        if (const int failed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority); failed != 0)
+            std::fprintf(stderr, "kestrum st2110 output '%s': no real-time priority %d for the send thread: %s\n",
+                         name_.c_str(), priority.sched_priority, std::strerror(failed));
     }
     std::uint64_t frame = firstFrame;
     const std::int64_t periodNs = FrameStartNs(1, rate_);
