@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -112,6 +114,37 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
         EXPECT_EQ(said.rfind("kestrum st2110 output 0: cannot open: ", 0), 0u) << said;
     }
     close(holder);
+}
+
+// 127.255.255.255 is the kernel's broadcast address on lo, which names no
+// broadcast address of its own: Open takes it, and every send is refused
+// (EACCES). Nothing leaves the machine.
+TEST_F(St2110BadInputTest, SendErrorsAreSaidAtOnceAndInTheSummary) {
+    OpenedSt2110 opened;
+    std::string whilePlaying;
+    const std::string said = CaptureStderr(folder_.Path(), [&] {
+        opened = OpenWith("720p50,size=64x8,pixels=8,clock=local,address=127.255.255.255,sdp=" + folder_.Path());
+        if (opened.openResult != S_OK) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5 * KESTRUM_TEST_SLOWDOWN);
+        while (opened.control.Stats().sendErrors == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few frames for the line to come
+        std::fflush(stderr);
+        std::stringstream text;
+        text << std::ifstream(folder_.Path() + "/stderr.txt").rdbuf();
+        whilePlaying = text.str();
+        opened = {};
+    });
+    ASSERT_NE(whilePlaying, "") << said;
+    EXPECT_NE(whilePlaying.find("send error: video to 127.255.255.255:5004: Permission denied"), std::string::npos)
+        << whilePlaying;
+    EXPECT_EQ(whilePlaying.find("frames played"), std::string::npos) << "the line came only with the summary";
+    const std::size_t summary = said.find("frames played");
+    ASSERT_NE(summary, std::string::npos) << said;
+    EXPECT_EQ(said.find(" 0 send errors", summary), std::string::npos) << said;
+    EXPECT_NE(said.find("send errors (first: video to 127.255.255.255:5004: Permission denied)", summary),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace

@@ -184,15 +184,42 @@ void OutputCore::Close() {
     if (started_ && !settings_.quiet) PrintSummary();
 }
 
+std::string OutputCore::FirstSendError() const {
+    const struct {
+        const char* name;
+        const UdpStream& stream;
+        std::uint16_t port;
+    } streams[] = {{"video", video_, plan_.videoPort},
+                   {"audio", audio_, plan_.audioPort},
+                   {"ancillary data", anc_, plan_.ancPort}};
+    for (const auto& s : streams) {
+        const std::string first = s.stream.FirstError();
+        if (!first.empty())
+            return s.name + std::string(" to ") + plan_.primary.address + ":" + std::to_string(s.port) + ": " + first;
+    }
+    return {};
+}
+
+void OutputCore::ReportSendErrors(std::int64_t nowNs) {
+    constexpr std::int64_t kReportEveryNs = 1'000'000'000;
+    const std::uint64_t errors = video_.SendErrors() + audio_.SendErrors() + anc_.SendErrors();
+    if (errors == reportedSendErrors_) return;
+    if (reportedSendErrors_ == 0) {
+        std::fprintf(stderr, "kestrum st2110 output '%s': send error: %s (%llu packets not sent so far)\n",
+                     name_.c_str(), FirstSendError().c_str(), static_cast<unsigned long long>(errors));
+    } else if (nowNs - sendErrorReportNs_ >= kReportEveryNs) {
+        std::fprintf(stderr, "kestrum st2110 output '%s': %llu send errors so far\n", name_.c_str(),
+                     static_cast<unsigned long long>(errors));
+    } else {
+        return;
+    }
+    reportedSendErrors_ = errors;
+    sendErrorReportNs_ = nowNs;
+}
+
 void OutputCore::PrintSummary() const {
     const Statistics s = Stats();
-    std::string errors;
-    if (s.sendErrors > 0) {
-        std::string first = video_.FirstError();
-        if (first.empty()) first = audio_.FirstError();
-        if (first.empty()) first = anc_.FirstError();
-        errors = " (first: " + first + ")";
-    }
+    const std::string errors = s.sendErrors > 0 ? " (first: " + FirstSendError() + ")" : "";
     std::fprintf(stderr,
                  "kestrum st2110 output '%s': %llu frames played, %llu missing (black and silence), %llu before the "
                  "first, %llu committed too late, %llu refused, %llu puts rejected, %llu frame periods skipped, "

@@ -109,6 +109,10 @@ private:
     void SendFrame(std::uint64_t frame);
     std::uint32_t VideoTimestamp(std::uint64_t frame, int picture) const;
     void PrintSummary() const;
+    // The first failed send and its reason at once, then how many at most
+    // once a second while they go on; the summary repeats them.
+    void ReportSendErrors(std::int64_t nowNs);
+    std::string FirstSendError() const;
 
     const outputs::OutputEntry entry_;
     const StreamPlan plan_;
@@ -147,6 +151,8 @@ private:
     std::unique_ptr<AudioPacketiser> audioPacketiser_;
     std::vector<std::vector<std::uint8_t>> audioPackets_;
     std::deque<TimedPacket> audioPending_;
+    std::uint64_t reportedSendErrors_ = 0;
+    std::int64_t sendErrorReportNs_ = 0;
 
     std::atomic<bool> stopping_{false};
     std::atomic<bool> released_{false};

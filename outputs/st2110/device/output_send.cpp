@@ -86,6 +86,7 @@ void OutputCore::SendLoop(std::uint64_t firstFrame) {
         }
         TakeFrame(frame);
         SendFrame(frame);
+        ReportSendErrors(clock_.NowNs());
         ++frame;
     }
 }
