@@ -100,7 +100,8 @@ std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secon
             return Errno(("cannot use source port " + std::to_string(ntohs(local.sin_port))).c_str());
         // Learn the address the route picks, for the SDP's origin line: a
         // connect of a UDP socket sends nothing.
-        if (config == &primary) {
+        {
+            std::string& learnt = config == &primary ? sourceAddress_ : secondSourceAddress_;
             const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             if (probe >= 0) {
                 sockaddr_in mine{};
@@ -109,7 +110,7 @@ std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secon
                         0 &&
                     ::getsockname(probe, reinterpret_cast<sockaddr*>(&mine), &length) == 0) {
                     char text[INET_ADDRSTRLEN] = {};
-                    if (inet_ntop(AF_INET, &mine.sin_addr, text, sizeof text)) sourceAddress_ = text;
+                    if (inet_ntop(AF_INET, &mine.sin_addr, text, sizeof text)) learnt = text;
                 }
                 ::close(probe);
             }

@@ -49,6 +49,8 @@ public:
     std::string FirstError() const;
     // The local address the primary socket sends from (for the SDP's origin).
     std::string SourceAddress() const { return sourceAddress_; }
+    // The same for the second path; empty without one.
+    std::string SecondSourceAddress() const { return secondSourceAddress_; }
 
 private:
     struct Path;
@@ -60,6 +62,7 @@ private:
     mutable std::mutex errorMutex_;
     std::string firstError_;
     std::string sourceAddress_ = "127.0.0.1";
+    std::string secondSourceAddress_;
 };
 
 }  // namespace kestrum::st2110
