@@ -305,9 +305,24 @@ TEST_F(St2110LoopbackTest, SecondPathCarriesTheSamePackets) {
     UdpCapture first(videoPort);
     UdpCapture second(videoPort, "127.0.0.2");
     ASSERT_TRUE(first.Valid() && second.Valid());
+    const std::uint16_t audioPort = FreeUdpPort();
     OpenedSt2110 opened = OpenWith(Entry("720p50,pixels=8,second-address=127.0.0.2", folder_, videoPort,
-                                         FreeUdpPort(), FreeUdpPort()));
+                                         audioPort, FreeUdpPort()));
     ASSERT_EQ(opened.openResult, S_OK);
+    // Each SDP file describes both paths as duplicates (RFC 7104), one media
+    // section a path with its own destination.
+    std::stringstream sdp;
+    sdp << std::ifstream(opened.control.SdpFiles().at(1)).rdbuf();
+    const std::string text = sdp.str();
+    const std::string audio = "m=audio " + std::to_string(audioPort) +
+                              " RTP/AVP 97\r\na=rtpmap:97 L24/48000/8\r\na=ptime:1\r\n";
+    const std::string attributes = "a=ts-refclk:localmac=00-00-00-00-00-00\r\na=mediaclk:direct=0\r\n";
+    const std::string expected = "t=0 0\r\na=group:DUP primary secondary\r\n" + audio + "c=IN IP4 127.0.0.1\r\n" +
+                                 attributes + "a=mid:primary\r\n" + audio + "c=IN IP4 127.0.0.2\r\n" + attributes +
+                                 "a=mid:secondary\r\n";
+    ASSERT_NE(text.find("\r\nt=0 0"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find("t=0 0")), expected);
+    EXPECT_EQ(text.find("\r\nc=", 0), text.find("\r\nc=IN IP4 127.0.0.1\r\na=ts-refclk")) << "no session-level c=";
     const auto a = first.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
     const auto b = second.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
     ASSERT_GE(a.size(), 100u);

@@ -53,6 +53,23 @@ std::string MediaLines(const SdpStream& s) {
     return text;
 }
 
+std::string ConnectionLine(const std::string& destination, uint8_t ttl) {
+    std::string line = "c=IN IP4 " + destination;
+    if (IsMulticastIpv4(destination)) line += "/" + std::to_string(ttl);
+    return line + "\r\n";
+}
+
+// The attributes after the media lines that every media section carries.
+std::string SectionAttributes(const SdpStream& s, const std::string& source, const std::string& destination) {
+    std::string text;
+    // A multicast receiver joins only this sender's packets.
+    if (IsMulticastIpv4(destination))
+        text += "a=source-filter: incl IN IP4 " + destination + " " + source + "\r\n";
+    if (!s.tsRefClk.empty()) text += "a=ts-refclk:" + s.tsRefClk + "\r\n";
+    text += "a=mediaclk:direct=0\r\n";
+    return text;
+}
+
 }  // namespace
 
 bool IsMulticastIpv4(const std::string& address) {
@@ -64,24 +81,25 @@ bool IsMulticastIpv4(const std::string& address) {
 }
 
 std::string SdpText(const SdpStream& s) {
-    const bool multicast = IsMulticastIpv4(s.destinationAddress);
-    std::string connection = "c=IN IP4 " + s.destinationAddress;
-    if (multicast) connection += "/" + std::to_string(s.ttl);
-
     std::string text;
     text += "v=0\r\n";
     text += "o=- " + std::to_string(s.sessionId) + " " + std::to_string(s.sessionId) + " IN IP4 " +
             s.sourceAddress + "\r\n";
     text += "s=" + s.sessionName + "\r\n";
-    text += connection + "\r\n";
-    text += "t=0 0\r\n";
-    text += MediaLines(s);
-    // A multicast receiver joins only this sender's packets.
-    if (multicast) {
-        text += "a=source-filter: incl IN IP4 " + s.destinationAddress + " " + s.sourceAddress + "\r\n";
+    if (!s.secondPath) {
+        text += ConnectionLine(s.destinationAddress, s.ttl);
+        text += "t=0 0\r\n";
+        text += MediaLines(s) + SectionAttributes(s, s.sourceAddress, s.destinationAddress);
+        return text;
     }
-    if (!s.tsRefClk.empty()) text += "a=ts-refclk:" + s.tsRefClk + "\r\n";
-    text += "a=mediaclk:direct=0\r\n";
+    text += "t=0 0\r\n";
+    text += "a=group:DUP primary secondary\r\n";
+    // One media section a path, each with its own connection line.
+    text += MediaLines(s) + ConnectionLine(s.destinationAddress, s.ttl) +
+            SectionAttributes(s, s.sourceAddress, s.destinationAddress) + "a=mid:primary\r\n";
+    text += MediaLines(s) + ConnectionLine(s.secondPath->destinationAddress, s.ttl) +
+            SectionAttributes(s, s.secondPath->sourceAddress, s.secondPath->destinationAddress) +
+            "a=mid:secondary\r\n";
     return text;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ enum class SdpEssence { Video, Audio, Ancillary };
 struct DidSdid {
     uint8_t did = 0;
     uint8_t sdid = 0;
+};
+
+// SMPTE ST 2022-7: the same packets on a second path, to another
+// destination from another source address, on the same port.
+struct SdpSecondPath {
+    std::string sourceAddress;
+    std::string destinationAddress;
 };
 
 struct SdpStream {
@@ -45,6 +53,11 @@ struct SdpStream {
 
     // Ancillary: the packet kinds the stream carries.
     std::vector<DidSdid> didSdid;
+
+    // With a second path the description holds one media section a path,
+    // grouped as duplicates (RFC 7104: a=group:DUP primary secondary, each
+    // section with its own connection line and a=mid).
+    std::optional<SdpSecondPath> secondPath;
 };
 
 // True for 224.0.0.0 to 239.255.255.255 written as a dotted quad.

@@ -109,6 +109,7 @@ std::string OutputCore::WriteSdpFiles() {
     base.destinationAddress = plan_.primary.address;
     base.ttl = plan_.ttl;
     base.tsRefClk = clock_.TsRefClk();
+    if (plan_.secondary) base.secondPath = rtp::SdpSecondPath{video_.SecondSourceAddress(), plan_.secondary->address};
     struct File {
         const char* suffix;
         rtp::SdpStream stream;
