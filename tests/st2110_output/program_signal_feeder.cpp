@@ -1,7 +1,5 @@
 #include "program_signal_feeder.h"
 
-#include <chrono>
-
 #include "outputs/st2110/time/media_clock.h"
 #include "platform/kernel/clock.h"
 #include "signal/anc_packet.h"
@@ -20,7 +18,7 @@ constexpr std::int32_t kHdLines = 600;  // above: the HD layout of the VBI line
 }  // namespace
 
 ProgramSignalFeeder::ProgramSignalFeeder(const OpenedSt2110& output, std::uint32_t ahead)
-    : video_(output.video.Get()), vbi_(output.vbi.Get()), ahead_(ahead) {
+    : video_(output.video.Get()), vbi_(output.vbi.Get()) {
     video_->GetVideoFormat(&format_);
     video_->GetAudioFormat(&audio_);
     std::int32_t alternative = kVideoFormat8Bit422;
@@ -33,26 +31,7 @@ ProgramSignalFeeder::ProgramSignalFeeder(const OpenedSt2110& output, std::uint32
     std::int32_t vbiWidth = 0, lines1 = 0, lines2 = 0, tenBit = 0;
     if (vbi_) vbi_->GetVbiFormat(&vbiWidth, &lines1, &lines2, &tenBit);
     vbiLine_.resize(std::max<std::size_t>(std::size_t(vbiWidth) * 4, 116));
-    thread_ = std::thread([this] { Run(); });
-}
-
-ProgramSignalFeeder::~ProgramSignalFeeder() { Stop(); }
-
-void ProgramSignalFeeder::Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-}
-
-void ProgramSignalFeeder::Run() {
-    std::uint64_t next = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!stop_ && std::chrono::steady_clock::now() < end) {
-        std::uint64_t position = 0;
-        video_->GetPosition(&position, nullptr);
-        if (next <= position) next = position + 1;  // late: on from the next frame that can be sent
-        while (!stop_ && next <= position + ahead_) Fill(next++);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    feeding_.emplace(video_, ahead, [this](std::uint64_t position) { Fill(position); });
 }
 
 void ProgramSignalFeeder::Fill(std::uint64_t position) {

@@ -5,9 +5,8 @@
 // these, so a capture of them can be judged as a real chain's would be.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "st2110_test_support.h"
@@ -18,26 +17,22 @@ class ProgramSignalFeeder {
 public:
     // Commits frames up to `ahead` positions past the output's position.
     ProgramSignalFeeder(const OpenedSt2110& output, std::uint32_t ahead);
-    ~ProgramSignalFeeder();
     ProgramSignalFeeder(const ProgramSignalFeeder&) = delete;
     ProgramSignalFeeder& operator=(const ProgramSignalFeeder&) = delete;
-    void Stop();
+    void Stop() { feeding_->Stop(); }
 
 private:
-    void Run();
     void Fill(std::uint64_t position);
 
     IVideoOutput* video_;
     IVbiOutput* vbi_;
-    std::uint32_t ahead_;
     VideoFormat format_{};
     AudioFormat audio_{};
     std::int32_t pixelFormat_ = kVideoFormat8Bit422;
     std::vector<std::int16_t> tone_;
     std::vector<std::uint8_t> picture_;
     std::vector<std::uint8_t> vbiLine_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::optional<FeedThread> feeding_;  // last: it stops before the rest goes
 };
 
 }  // namespace kestrum::st2110::test

@@ -77,33 +77,35 @@ std::vector<std::uint16_t> KeepAliveWords(std::uint8_t number) {
     return words;
 }
 
+FeedThread::FeedThread(IVideoOutput* video, std::uint32_t ahead, std::function<void(std::uint64_t)> fill) {
+    thread_ = std::thread([this, video, ahead, fill = std::move(fill)] {
+        std::uint64_t next = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!stop_ && std::chrono::steady_clock::now() < end) {
+            std::uint64_t position = 0;
+            video->GetPosition(&position, nullptr);
+            if (next <= position) next = position + 1;  // late: go on from the next frame that can be sent
+            while (!stop_ && next <= position + ahead) fill(next++);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+FeedThread::~FeedThread() { Stop(); }
+
+void FeedThread::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
 Feeder::Feeder(const OpenedSt2110& output, std::uint32_t ahead)
-    : video_(output.video.Get()), vbi_(output.vbi.Get()), ahead_(ahead) {
+    : video_(output.video.Get()), vbi_(output.vbi.Get()) {
     video_->GetVideoFormat(&format_);
     video_->GetAudioFormat(&audio_);
     std::int32_t alternative = kVideoFormat8Bit422;
     pixelFormat_ = kVideoFormat8Bit422;
     video_->QueryPixelFormat(&pixelFormat_, &alternative);
-    thread_ = std::thread([this] { Run(); });
-}
-
-Feeder::~Feeder() { Stop(); }
-
-void Feeder::Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-}
-
-void Feeder::Run() {
-    std::uint64_t next = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!stop_ && std::chrono::steady_clock::now() < end) {
-        std::uint64_t position = 0;
-        video_->GetPosition(&position, nullptr);
-        if (next <= position) next = position + 1;  // late: go on from the next frame that can be sent
-        while (!stop_ && next <= position + ahead_) Fill(next++);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    feeding_.emplace(video_, ahead, [this](std::uint64_t position) { Fill(position); });
 }
 
 void Feeder::Fill(std::uint64_t position) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,31 +43,43 @@ std::int16_t ToneSample(std::uint64_t sample);
 std::vector<std::uint16_t> KeepAliveWords(std::uint8_t number);
 
 // Commits frames up to `ahead` positions past the output's position until
-// stopped: the wipe at position mod width (whole frame or both fields), the
+// stopped (at most five minutes), each filled by `fill`, which makes the
+// frame's calls from BeginFrame to EndFrame. A fill that comes late goes on
+// from the next frame that can still be sent.
+class FeedThread {
+public:
+    FeedThread(IVideoOutput* video, std::uint32_t ahead, std::function<void(std::uint64_t)> fill);
+    ~FeedThread();
+    FeedThread(const FeedThread&) = delete;
+    FeedThread& operator=(const FeedThread&) = delete;
+    void Stop();
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Feeds the wipe at position mod width (whole frame or both fields), the
 // tone on the media clock, and the keep-alive numbered position mod 256 on
 // VBI line 0 of field 0 when the output offers VBI.
 class Feeder {
 public:
     Feeder(const OpenedSt2110& output, std::uint32_t ahead);
-    ~Feeder();
     Feeder(const Feeder&) = delete;
     Feeder& operator=(const Feeder&) = delete;
     std::uint64_t Committed() const { return committed_.load(); }
-    void Stop();
+    void Stop() { feeding_->Stop(); }
 
 private:
-    void Run();
     void Fill(std::uint64_t position);
 
     IVideoOutput* video_;
     IVbiOutput* vbi_;
-    std::uint32_t ahead_;
     VideoFormat format_{};
     AudioFormat audio_{};
     std::int32_t pixelFormat_ = kVideoFormat8Bit422;
-    std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> committed_{0};
-    std::thread thread_;
+    std::optional<FeedThread> feeding_;  // last: it stops before the rest goes
 };
 
 struct Datagram {
