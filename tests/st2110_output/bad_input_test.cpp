@@ -85,6 +85,7 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
          {}},
         {"not an address", base + "address=10.0.0", "is not an IPv4 address", {}},
         {"unknown pacing", base + "pacing=tight", "wide or narrow", {}},
+        {"unknown segmentation", base + "segmentation=maybe", "on or off", {}},
         {"no ptp4l", base + "clock=ptp,ptp-socket=" + folder_.Path() + "/no-ptp4l", "no ptp4l", {}},
         {"ptp4l follows no grandmaster", base + "clock=ptp",
          "no PTP grandmaster (ptp4l on " + folder_.Path() + "/ptp4l follows none; its ports: eth0 LISTENING)",
