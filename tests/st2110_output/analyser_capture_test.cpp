@@ -153,8 +153,10 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
         // cannot be told from a burst, and a made-up raster has no standard
         // RACTIVE; content, sequence and the keep-alive cadence are judged.
         {"1080p60,size=64x8,pixels=8", false, Judged::kContent, 2, true},
-        // 288 packets a field at 50 fields a second.
-        {"625i50,pixels=8", true, Judged::kContentAndPacing, 4, false},
+        // 288 packets a field at 50 fields a second. The send thread gets a
+        // real-time priority, as the README asks on a shared machine (where
+        // the system refuses it, the output says so and plays on).
+        {"625i50,pixels=8,realtime=10", true, Judged::kContentAndPacing, 4, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
