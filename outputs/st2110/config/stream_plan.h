@@ -35,10 +35,10 @@ struct StreamPlan {
     std::uint16_t audioPort = 5006;
     std::uint16_t ancPort = 5008;
     std::uint8_t ttl = 64;
-    // Differentiated services code points: AF41 for video and ancillary
-    // data, EF for audio, as ST 2110 networks commonly mark them.
+    // Differentiated services code points: AF41, the media class of AES67
+    // (on which ST 2110-30 builds), for every stream; EF is left to PTP.
     std::uint8_t videoDscp = 34;
-    std::uint8_t audioDscp = 46;
+    std::uint8_t audioDscp = 34;
     std::uint8_t ancDscp = 34;
     std::uint32_t udpPayloadBytes = 1460;  // the standard UDP size limit of ST 2110-10
     Pacing pacing = Pacing::Wide;
