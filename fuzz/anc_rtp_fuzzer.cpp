@@ -19,8 +19,8 @@
 
 namespace {
 
-using kestrum::gst_rtp::AncPacketOnWire;
-using kestrum::gst_rtp::ParsedAncRtp;
+using kestrum::rtp::AncPacketOnWire;
+using kestrum::rtp::ParsedAncRtp;
 
 bool SamePackets(const std::vector<AncPacketOnWire>& a, const std::vector<AncPacketOnWire>& b) {
     if (a.size() != b.size()) return false;
@@ -37,7 +37,7 @@ bool SamePackets(const std::vector<AncPacketOnWire>& a, const std::vector<AncPac
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kestrum::gst_rtp;
+    using namespace kestrum::rtp;
     // A copy of exactly `size` bytes, so any read past the end is caught.
     const std::vector<uint8_t> bytes(data, data + size);
     ParsedAncRtp parsed;
