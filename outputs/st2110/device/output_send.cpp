@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -27,10 +28,6 @@ constexpr std::int64_t kTakeAheadNs = 2'000'000;
 // A frame whose first packet leaves later than this after its time counts
 // as started late.
 constexpr std::int64_t kLateStartNs = 1'000'000;
-// Packets sent together at most: a wide sender's bucket holds 16 or more,
-// a narrow one's 4 (ST 2110-21 CMAX at the common formats).
-constexpr std::size_t kWideBurst = 8;
-constexpr std::size_t kNarrowBurst = 2;
 // Sleeps shorter than this are not worth the wake-up.
 constexpr std::int64_t kShortestSleepNs = 3'000;
 
@@ -46,6 +43,12 @@ double ActiveRatio(std::int32_t height) {
         case 480: return 487.0 / 525.0;
         default: return 0.95;
     }
+}
+
+// The sender's bucket `sinceNs` after it held `level` packets: it drains one
+// packet per `drainNs`.
+double BucketLevel(double level, std::int64_t sinceNs, double drainNs) {
+    return std::max(0.0, level - static_cast<double>(sinceNs) / drainNs);
 }
 
 }  // namespace
@@ -115,16 +118,22 @@ void OutputCore::SendFrame(std::uint64_t frame) {
     const std::int64_t periodNs = FrameStartNs(frame + 1, rate_) - frameStart;
     const std::int64_t pictureNs = periodNs / pictureCount_;
     const double active = ActiveRatio(entry_.video.height);
-    const std::size_t burst = plan_.pacing == Pacing::Narrow ? kNarrowBurst : kWideBurst;
-    // After a picture's first packet the rest leave this many TRS early: a
-    // receiver reads packet i at i x TRS after the first, and a wake-up that
-    // comes late must not make it wait (ST 2110-21's receiver buffer), while
-    // the first burst stays within the bucket.
-    const std::size_t lead = burst - 1;
+    // A wake-up costs far more than a packet, so each one sends as many as
+    // the sender type's bucket takes: the thread sleeps until the bucket has
+    // room for half of CMAX, and what drains while it wakes goes too. The
+    // bucket drains faster than the packets are due, so a late wake-up is
+    // caught up; packets may leave up to `lead` ahead of their times, so a
+    // late wake-up eats into that lead before any packet is late. The bucket
+    // is kept one packet below CMAX: a receiver counts whole packets from its
+    // own receive times.
+    const double ceiling = static_cast<double>(cmax_) - 1.0;
+    const std::size_t lead = cmax_ - 1;
+    const std::size_t burst = std::max<std::size_t>(1, cmax_ / 2);
 
     // Video: headers of every packet now, payloads straight from the rows.
     std::int64_t start[2] = {};
     double trsNs[2] = {};
+    double drainNs[2] = {};
     std::size_t next[2] = {};
     const std::int32_t firstField = interlaced_ ? outputs::FirstField(entry_.video) : 0;
     for (std::int32_t k = 0; k < pictureCount_; ++k) {
@@ -141,6 +150,8 @@ void OutputCore::SendFrame(std::uint64_t frame) {
         // TRO: the part of the picture's time before its first active line.
         start[k] = frameStart + order * pictureNs + static_cast<std::int64_t>(pictureNs * (1.0 - active) * 0.9);
         trsNs[k] = pictureNs * active / static_cast<double>(picture.packets.size());
+        // ST 2110-21's network model drains one packet per TDRAIN.
+        drainNs[k] = pictureNs / static_cast<double>(picture.packets.size()) / 1.1;
     }
 
     // Audio: what the program put, or silence of the frame's length.
@@ -200,7 +211,8 @@ void OutputCore::SendFrame(std::uint64_t frame) {
     std::size_t ancNext = 0;
     bool firstSent = false;
     // The sender's own view of ST 2110-21's network model: a bucket that
-    // drains one packet per TRS, filled by each send; its peak against CMAX.
+    // drains one packet per TDRAIN, filled by each send; its peak against
+    // CMAX.
     double bucket[2] = {};
     double bucketPeak = 0;
     std::int64_t lastSend[2] = {};
@@ -216,11 +228,16 @@ void OutputCore::SendFrame(std::uint64_t frame) {
             Picture& picture = pictures_[k];
             const std::size_t total = picture.packets.size();
             if (next[k] >= total) continue;
+            const double trs = trsNs[k];
             if (now >= start[k]) {
-                const auto dueCount = std::min<std::size_t>(
-                    total, static_cast<std::size_t>(static_cast<double>(now - start[k]) / trsNs[k]) + 1 + lead);
-                if (dueCount > next[k]) {
-                    const std::size_t count = std::min(dueCount - next[k], burst);
+                // Packets due by now, plus the lead; as many as the bucket
+                // has room for.
+                const auto due = static_cast<std::size_t>(static_cast<double>(now - start[k]) / trs) + 1;
+                const std::size_t allowed = std::min(total, due + lead);
+                const double level = BucketLevel(bucket[k], now - lastSend[k], drainNs[k]);
+                const auto room = static_cast<std::size_t>(std::max(0.0, ceiling - level));
+                const std::size_t count = allowed > next[k] ? std::min(allowed - next[k], room) : 0;
+                if (count > 0) {
                     if (!firstSent) {
                         firstSent = true;
                         if (now > std::min(start[0], pictureCount_ == 2 ? start[1] : start[0]) + kLateStartNs) {
@@ -229,18 +246,24 @@ void OutputCore::SendFrame(std::uint64_t frame) {
                         }
                     }
                     video_.Send(&picture.outgoing[next[k]], count);
-                    const double drained =
-                        next[k] == 0 ? 0.0 : static_cast<double>(now - lastSend[k]) / trsNs[k];
-                    bucket[k] = std::max(0.0, bucket[k] - drained) + static_cast<double>(count);
+                    // The packets are counted in when the send returned: they
+                    // have all left by then, however long it took.
+                    const std::int64_t sent = clock_.NowNs();
+                    bucket[k] = BucketLevel(bucket[k], sent - lastSend[k], drainNs[k]) + static_cast<double>(count);
                     bucketPeak = std::max(bucketPeak, bucket[k]);
-                    lastSend[k] = now;
+                    lastSend[k] = sent;
                     next[k] += count;
                 }
             }
-            if (next[k] < total) {
-                const double ahead = static_cast<double>(next[k] > lead ? next[k] - lead : 0);
-                wake = std::min(wake, start[k] + static_cast<std::int64_t>(trsNs[k] * ahead));
-            }
+            if (next[k] >= total) continue;
+            // Wake when both the bucket and the lead allow a whole burst.
+            const std::size_t wanted = std::min(burst, total - next[k]);
+            const double drainedAt =
+                static_cast<double>(lastSend[k]) + (bucket[k] - (ceiling - static_cast<double>(wanted))) * drainNs[k];
+            const double leadAt =
+                static_cast<double>(start[k]) + (static_cast<double>(next[k] + wanted) - static_cast<double>(lead)) * trs;
+            const double at = std::max({drainedAt, leadAt, static_cast<double>(start[k])});
+            wake = std::min(wake, static_cast<std::int64_t>(std::ceil(at)));
         }
         for (; !audio.empty() && audio.front().dueNs <= now; audio.pop_front()) {
             const OutgoingPacket packet{audio.front().bytes.data(), audio.front().bytes.size(), nullptr, 0};
