@@ -1,28 +1,28 @@
-// The ST 2110 output library beside a plain GStreamer sender, in one run at
-// the same format and packet size:
+// The ST 2110 output library beside a plain GStreamer sender, format by
+// format, at the same format and UDP payload limit (1460 bytes):
 //   1. the library, created by class id (KESTRUM_COM_REGISTRY names
-//      bin/comreg-st2110), fed a wipe a few frames ahead for `seconds`, with
-//      a receiver on 127.0.0.1 that measures each frame's leaky-bucket peak
-//      (packets drained one per TRS, the network model of ST 2110-21, drawn
-//      from the kernel's receive times);
-//   2. gst-launch-1.0 videotestsrc ! rtpvrawpay ! udpsink for the same
-//      number of frames, its CPU taken from the child's accounting.
-// Prints CPU per frame of each, the library's missing and skipped frames,
-// send errors and the bucket's peak.
-//   kestrum_st2110_output_bench FORMAT [seconds]
-// FORMAT is an entry of the library without its address, e.g. 1080p60,pixels=8
-// or 2160p50 (10-bit); seconds default to 20.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
+//      bin/comreg-st2110), fed a wipe a few frames ahead for `seconds`;
+//   2. gst-launch-1.0 videotestsrc ! rtpvrawpay mtu=1460 ! udpsink for as
+//      many frames (at most 600), as fast as it goes.
+// Both send to the same receiver on 127.0.0.1 (bench/st2110_receiver.h),
+// which measures each picture's leaky-bucket peak with the analyser's model.
+// CPU is measured per thread: the library's own threads (the send thread)
+// and, apart, the feeding thread, whose time is almost all the library's put
+// calls packing pictures into pgroups; the pipeline's is its whole process
+// (making the test picture, payloading and sending), from wait4. On loopback
+// the kernel's receive path runs in the sending thread, the same for both.
+//   kestrum_st2110_output_bench [--seconds=N] [FORMAT...]
+// FORMAT is an entry of the library without its address, e.g.
+// 1080p60,pixels=8 or 2160p50,realtime=10 (10-bit unless pixels=8); without
+// any: 1080p60,pixels=8, 1080p60 and 2160p50. Seconds default to 20.
+#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,131 +30,93 @@
 #include <thread>
 #include <vector>
 
+#include "bench/st2110_receiver.h"
 #include "bench/thread_cpu.h"
 #include "outputs/st2110/st2110_device.h"
 #include "platform/com/com_ptr.h"
 #include "playout/output_library.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr std::uint16_t kVideoPort = 5904;
+constexpr std::uint16_t kAudioPort = 5906;
+constexpr std::uint16_t kAncPort = 5908;
 
-// Receives the video stream and keeps the largest leaky-bucket level any
-// frame reached; `trsNs` is the drain interval.
-struct BucketReceiver {
-    std::atomic<bool> stop{false};
-    std::atomic<double> peak{0};
-    std::atomic<std::uint64_t> packets{0};
-    double trsNs = 0;
-    std::thread thread;
-
-    void Run() {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        const int size = 64 * 1024 * 1024;
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
-        const int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(kVideoPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        std::vector<std::uint8_t> buffer(9000);
-        double level = 0;
-        std::int64_t last = 0;
-        bool frameStart = true;
-        while (!stop) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            iovec piece{buffer.data(), buffer.size()};
-            alignas(cmsghdr) char control[64];
-            msghdr message{};
-            message.msg_iov = &piece;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            if (recvmsg(fd, &message, 0) < 12) continue;
-            std::int64_t at = 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS) {
-                    timespec ts{};
-                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
-                    at = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-                }
-            }
-            if (frameStart) level = 0;
-            else level = std::max(0.0, level - static_cast<double>(at - last) / trsNs);
-            level += 1;
-            last = at;
-            frameStart = (buffer[1] & 0x80) != 0;  // the marker ends a field or frame
-            if (level > peak) peak = level;
-            ++packets;
-        }
-        close(fd);
-    }
+struct Rate {
+    std::uint32_t numerator = 0, denominator = 1;
 };
 
-double ChildCpuMs(const std::string& command) {
-    const int status = std::system(command.c_str());
-    if (status != 0) std::fprintf(stderr, "'%s' ended with %d\n", command.c_str(), status);
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+Rate RateOf(double framesPerSecond) {
+    const double whole = std::round(framesPerSecond);
+    if (std::fabs(framesPerSecond - whole) < 1e-6) return {static_cast<std::uint32_t>(whole), 1};
+    return {static_cast<std::uint32_t>(std::round(framesPerSecond * 1.001) * 1000), 1001};
 }
 
-}  // namespace
+struct LibraryFigures {
+    bool ok = false;
+    VideoFormat video{};
+    bool progressive = true;
+    bool sixteenBit = false;
+    std::uint64_t frames = 0;
+    double sendMs = 0, feedMs = 0;  // CPU over the run
+    kestrum::st2110::Statistics stats;
+    kestrum::bench::St2110ReceiverCounts received;
+};
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FORMAT [seconds]\n", argv[0]);
-        return 2;
-    }
-    const std::string format = argv[1];
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
+std::int64_t CpuOf(const std::vector<kestrum::bench::ThreadId>& threads) {
+    std::int64_t total = 0;
+    for (kestrum::bench::ThreadId thread : threads) total += std::max<std::int64_t>(0, kestrum::bench::ThreadCpuNs(thread));
+    return total;
+}
+
+LibraryFigures RunLibrary(const std::string& format, int seconds, kestrum::bench::St2110Receiver& receiver) {
+    LibraryFigures figures;
     const std::string entry = format + ",clock=ptp-or-local,address=127.0.0.1,video-port=" +
-                              std::to_string(kVideoPort) + ",audio-port=5906,anc-port=5908,sdp=/tmp/kestrum-bench-sdp";
+                              std::to_string(kVideoPort) + ",audio-port=" + std::to_string(kAudioPort) +
+                              ",anc-port=" + std::to_string(kAncPort) + ",sdp=/tmp/kestrum-bench-sdp";
     kestrum::st2110::SetConfigurationText(entry);
-
     ComPtr<IOutputList> list;
     if (CoCreateInstance(CLSID_OutputLibrary, nullptr, kOutputLibraryContext, IID_IOutputList,
                          list.ReleaseAndGetVoidAddress()) != S_OK) {
         std::fprintf(stderr, "no output library (KESTRUM_COM_REGISTRY=bin/comreg-st2110?)\n");
-        return 1;
+        return figures;
     }
+    const std::vector<kestrum::bench::ThreadId> before = kestrum::bench::ProcessThreads();
     ComPtr<IUnknown> object;
     ComPtr<IVideoOutput> output;
     if (list->Open(0, kOutputKindVideoRenderer, object.ReleaseAndGetAddressOf()) != S_OK ||
         object.As(IID_IVideoOutput, output) != S_OK) {
-        std::fprintf(stderr, "output 0 could not be opened\n");
-        return 1;
+        std::fprintf(stderr, "%s: output 0 could not be opened\n", format.c_str());
+        return figures;
     }
+    const std::vector<kestrum::bench::ThreadId> library =
+        kestrum::bench::NewThreads(before, kestrum::bench::ProcessThreads());
+    const std::vector<kestrum::bench::ThreadId> feeder{static_cast<kestrum::bench::ThreadId>(gettid())};
     const kestrum::st2110::OpenedOutput control = kestrum::st2110::LatestOutput();
-    VideoFormat video{};
+    VideoFormat& video = figures.video;
     AudioFormat audio{};
     output->GetVideoFormat(&video);
     output->GetAudioFormat(&audio);
     std::int32_t pixelFormat = kVideoFormat8Bit422, alternative = kVideoFormat8Bit422;
     output->QueryPixelFormat(&pixelFormat, &alternative);
-    const bool progressive = video.progressiveMarkerA < 0.001 && video.progressiveMarkerB < 0.001;
-    const std::int32_t lines = progressive ? video.height : video.height / 2;
-    const std::int32_t bytes = pixelFormat == kVideoFormat16Bit ? 4 : 2;
+    figures.sixteenBit = pixelFormat == kVideoFormat16Bit;
+    figures.progressive = video.progressiveMarkerA < 0.001 && video.progressiveMarkerB < 0.001;
+    const Rate rate = RateOf(video.frameRate);
+    receiver.Start(rate.numerator, rate.denominator, static_cast<std::uint32_t>(video.height), !figures.progressive);
+
+    const std::int32_t lines = figures.progressive ? video.height : video.height / 2;
+    const std::int32_t bytes = figures.sixteenBit ? 4 : 2;
     std::vector<std::uint8_t> picture(std::size_t(video.width) * std::size_t(bytes) * std::size_t(lines), 0x80);
-    const auto samplesLow = static_cast<std::size_t>(audio.sampleRate / video.frameRate);
-    std::vector<std::uint8_t> silence(samplesLow * std::size_t(audio.channels) * 2);
+    const auto samples = static_cast<std::size_t>(audio.sampleRate / video.frameRate);
+    std::vector<std::uint8_t> silence(samples * std::size_t(audio.channels) * 2);
     const std::uint32_t mask = audio.channels >= 32 ? 0xFFFFFFFFu : (1u << audio.channels) - 1u;
 
-    // The bucket drains one packet per TRS: the active part of the picture's
-    // time over its packets (read from the first frames' packet count).
-    BucketReceiver receiver;
-    const double pictureNs = 1e9 / video.frameRate / (progressive ? 1 : 2);
-    receiver.thread = std::thread([&] { receiver.Run(); });
-
-    const std::int64_t cpuStart = kestrum::bench::ProcessCpuNs();
-    const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::seconds(seconds);
-    std::uint64_t next = 0, committed = 0;
-    bool trsSet = false;
+    const kestrum::st2110::Statistics startStats = control.Stats();
+    const std::int64_t sendStart = CpuOf(library), feedStart = CpuOf(feeder);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::uint64_t next = 0;
     while (std::chrono::steady_clock::now() < end) {
         std::uint64_t position = 0;
         output->GetPosition(&position, nullptr);
@@ -164,57 +126,118 @@ int main(int argc, char** argv) {
             const std::size_t cut = std::size_t(target % std::uint64_t(video.width)) * std::size_t(bytes);
             for (std::int32_t line = 0; line < lines; ++line)
                 picture[std::size_t(line) * std::size_t(video.width) * std::size_t(bytes) + cut] ^= 0x40;
-            if (progressive) {
+            if (figures.progressive) {
                 output->PutVideoFrame(picture.data(), std::int32_t(picture.size()), video.width * bytes, pixelFormat);
             } else {
                 for (std::int32_t field = 0; field < 2; ++field)
                     output->PutVideoField(picture.data(), std::int32_t(picture.size()), video.width * bytes,
                                           pixelFormat, field);
             }
-            if (audio.channels > 0)
-                output->PutAudio(silence.data(), std::int32_t(silence.size()), 0, mask);
-            if (output->EndFrame() == S_OK) ++committed;
-        }
-        if (!trsSet && receiver.packets > 0 && control.Stats().framesPlayed > 2) {
-            const double packetsPerPicture =
-                static_cast<double>(receiver.packets) / static_cast<double>(control.Stats().framesPlayed +
-                                                                             control.Stats().framesBeforeFirst) /
-                (progressive ? 1 : 2);
-            receiver.trsNs = pictureNs * (video.height == 2160 ? 2160.0 / 2250 : 1080.0 / 1125) / packetsPerPicture;
-            receiver.peak = 0;
-            trsSet = true;
+            if (audio.channels > 0) output->PutAudio(silence.data(), std::int32_t(silence.size()), 0, mask);
+            output->EndFrame();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const double libraryCpuMs = static_cast<double>(kestrum::bench::ProcessCpuNs() - cpuStart) / 1e6;
+    figures.sendMs = static_cast<double>(CpuOf(library) - sendStart) / 1e6;
+    figures.feedMs = static_cast<double>(CpuOf(feeder) - feedStart) / 1e6;
     const kestrum::st2110::Statistics stats = control.Stats();
+    figures.stats = stats;
+    figures.frames = (stats.framesPlayed + stats.framesMissing + stats.framesBeforeFirst + stats.framesSkipped) -
+                     (startStats.framesPlayed + startStats.framesMissing + startStats.framesBeforeFirst +
+                      startStats.framesSkipped);
     output.Reset();
     object.Reset();
     list.Reset();
-    receiver.stop = true;
-    receiver.thread.join();
+    figures.received = receiver.Stop();
+    figures.ok = true;
+    return figures;
+}
 
-    const std::uint64_t frames = stats.framesPlayed + stats.framesMissing + stats.framesBeforeFirst;
-    std::printf("library  %s: %.2f ms CPU per frame (with the bench's own feeding and receiving), %llu frames, "
-                "%llu missing, %llu skipped, %llu started late, %llu over CMAX (sender's count), %llu send errors, "
-                "bucket peak %.0f packets\n",
-                format.c_str(), libraryCpuMs / double(frames ? frames : 1),
-                static_cast<unsigned long long>(frames), static_cast<unsigned long long>(stats.framesMissing),
-                static_cast<unsigned long long>(stats.framesSkipped), static_cast<unsigned long long>(stats.lateStarts),
-                static_cast<unsigned long long>(stats.pacingOverruns),
-                static_cast<unsigned long long>(stats.sendErrors), receiver.peak.load());
+// Runs the pipeline as a child of its own and takes that child's CPU time.
+double RunPipeline(const LibraryFigures& library, std::uint64_t frames, kestrum::bench::St2110Receiver& receiver,
+                   kestrum::bench::St2110ReceiverCounts& received) {
+    const VideoFormat& video = library.video;
+    const Rate rate = RateOf(video.frameRate);
+    const std::string caps = "video/x-raw,format=" + std::string(library.sixteenBit ? "UYVP" : "UYVY") +
+                             ",width=" + std::to_string(video.width) + ",height=" + std::to_string(video.height) +
+                             ",framerate=" + std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator) +
+                             (library.progressive ? "" : ",interlace-mode=interleaved");
+    std::vector<std::string> words = {"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=" + std::to_string(frames),
+                                      "!", caps, "!", "rtpvrawpay", "mtu=1460", "!", "udpsink", "host=127.0.0.1",
+                                      "port=" + std::to_string(kVideoPort), "sync=false"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    receiver.Start(rate.numerator, rate.denominator, static_cast<std::uint32_t>(video.height), !library.progressive);
+    pid_t child = -1;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "gst-launch-1.0 could not be started\n");
+        received = receiver.Stop();
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    received = receiver.Stop();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "gst-launch-1.0 ended with %d\n", status);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
 
-    // The same format through GStreamer's own payloader and UDP sink, as fast
-    // as it goes (no clock), at the same UDP payload size.
-    const std::string gstFormat = pixelFormat == kVideoFormat16Bit ? "UYVP" : "UYVY";
-    const int rate = static_cast<int>(video.frameRate + 0.5);
-    const std::uint64_t gstFrames = std::min<std::uint64_t>(frames, 600);
-    const std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=" + std::to_string(gstFrames) +
-                                " ! video/x-raw,format=" + gstFormat + ",width=" + std::to_string(video.width) +
-                                ",height=" + std::to_string(video.height) + ",framerate=" + std::to_string(rate) +
-                                "/1 ! rtpvrawpay mtu=1460 ! udpsink host=127.0.0.1 port=5910 sync=false";
-    const double gstCpuMs = ChildCpuMs(command);
-    std::printf("pipeline %s: %.2f ms CPU per frame over %llu frames (videotestsrc ! rtpvrawpay mtu=1460 ! udpsink)\n",
-                gstFormat.c_str(), gstCpuMs / double(gstFrames), static_cast<unsigned long long>(gstFrames));
-    return 0;
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 20;
+    std::vector<std::string> formats;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::max(1, std::atoi(argv[i] + 10));
+        else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "usage: %s [--seconds=N] [FORMAT...]\n", argv[0]);
+            return 2;
+        } else formats.emplace_back(argv[i]);
+    }
+    if (formats.empty()) formats = {"1080p60,pixels=8", "1080p60", "2160p50"};
+    kestrum::bench::St2110Receiver receiver;
+    if (!receiver.Open(kVideoPort, kAudioPort, kAncPort)) {
+        std::fprintf(stderr, "cannot bind the receiver's ports %u, %u, %u on 127.0.0.1\n", kVideoPort, kAudioPort,
+                     kAncPort);
+        return 1;
+    }
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f, %ld processors, %d s a format\n", load[0], load[1], load[2],
+                    sysconf(_SC_NPROCESSORS_ONLN), seconds);
+    std::printf("%-24s | %-10s | %-9s | %-9s | %-26s | %-17s | %-10s | %-22s\n", "format", "send ms/f", "puts ms/f",
+                "lib ms/f", "frames / missing / skipped", "bucket peak/CMAX", "pipe ms/f", "pipe bucket peak, pkts");
+    int failures = 0;
+    for (const std::string& format : formats) {
+        const LibraryFigures library = RunLibrary(format, seconds, receiver);
+        if (!library.ok) {
+            ++failures;
+            continue;
+        }
+        const double frames = static_cast<double>(std::max<std::uint64_t>(library.frames, 1));
+        const std::uint64_t pipelineFrames = std::min<std::uint64_t>(std::max<std::uint64_t>(library.frames, 1), 600);
+        kestrum::bench::St2110ReceiverCounts pipe;
+        const double pipelineMs = RunPipeline(library, pipelineFrames, receiver, pipe);
+        const kestrum::st2110::Statistics& s = library.stats;
+        char counts[64], bucket[32], pipeBucket[48];
+        std::snprintf(counts, sizeof counts, "%llu / %llu / %llu", static_cast<unsigned long long>(library.frames),
+                      static_cast<unsigned long long>(s.framesMissing), static_cast<unsigned long long>(s.framesSkipped));
+        std::snprintf(bucket, sizeof bucket, "%u / %u (%llu over)", library.received.bucketPeak,
+                      library.received.cmax, static_cast<unsigned long long>(library.received.picturesOverCmax));
+        std::snprintf(pipeBucket, sizeof pipeBucket, "%u, %llu", pipe.bucketPeak,
+                      static_cast<unsigned long long>(pipe.packets));
+        std::printf("%-24s | %10.2f | %9.2f | %9.2f | %-26s | %-17s | %10.2f | %-22s\n", format.c_str(),
+                    library.sendMs / frames, library.feedMs / frames, (library.sendMs + library.feedMs) / frames,
+                    counts, bucket, pipelineMs / double(pipelineFrames), pipeBucket);
+        std::printf("%-24s   library: %llu packets received, %u a picture, %llu started late, %llu over CMAX by "
+                    "its own count, %llu send errors; ratio pipeline / library %.1f\n",
+                    "", static_cast<unsigned long long>(library.received.packets), library.received.packetsPerPicture,
+                    static_cast<unsigned long long>(s.lateStarts), static_cast<unsigned long long>(s.pacingOverruns),
+                    static_cast<unsigned long long>(s.sendErrors),
+                    pipelineMs / double(pipelineFrames) / ((library.sendMs + library.feedMs) / frames));
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
 }
