@@ -1,5 +1,6 @@
 #include "outputs/st2110/packet/pgroup_pack.h"
 
+#include <bit>
 #include <cstring>
 
 #include "playout/output_library.h"
@@ -7,42 +8,68 @@
 namespace kestrum::st2110 {
 namespace {
 
-void Put10(std::uint8_t* out, std::uint32_t cb, std::uint32_t y0, std::uint32_t cr, std::uint32_t y1) {
-    const std::uint64_t bits = (std::uint64_t{cb} << 30) | (std::uint64_t{y0} << 20) | (std::uint64_t{cr} << 10) | y1;
-    out[0] = static_cast<std::uint8_t>(bits >> 32);
-    out[1] = static_cast<std::uint8_t>(bits >> 24);
-    out[2] = static_cast<std::uint8_t>(bits >> 16);
-    out[3] = static_cast<std::uint8_t>(bits >> 8);
-    out[4] = static_cast<std::uint8_t>(bits);
+std::uint64_t Load64(const std::uint8_t* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
 }
 
-std::uint32_t Word(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0] | (at[1] << 8));
+// The four components of a pixel pair as 10-bit values, Cb Y0 Cr Y1 in the
+// top 40 bits of a word (the pgroup's bit order).
+std::uint64_t Pair10From16(const std::uint8_t* pair) {
+    // Y0, Cb, Y1, Cr little-endian words; the top 10 bits of each.
+    const std::uint64_t words = Load64(pair);
+    const std::uint64_t y0 = (words >> 6) & 0x3FF, cb = (words >> 22) & 0x3FF;
+    const std::uint64_t y1 = (words >> 38) & 0x3FF, cr = (words >> 54) & 0x3FF;
+    return (cb << 54) | (y0 << 44) | (cr << 34) | (y1 << 24);
+}
+
+// Cb/Cr 512, Y 64.
+constexpr std::uint64_t kBlack10 = (std::uint64_t{512} << 54) | (std::uint64_t{64} << 44) |
+                                   (std::uint64_t{512} << 34) | (std::uint64_t{64} << 24);
+
+std::uint64_t Pair10From8(const std::uint8_t* pair) {
+    const std::uint64_t cb = pair[0], y0 = pair[1], cr = pair[2], y1 = pair[3];
+    return (cb << 56) | (y0 << 46) | (cr << 36) | (y1 << 26);
+}
+
+// Writes a 10-bit pgroup (the top five bytes of `bits`, most significant
+// first); with room after it, as one 8-byte store whose tail the next pgroup
+// overwrites.
+void Store10(std::uint8_t* out, std::uint64_t bits, bool roomAfter) {
+    if (roomAfter) {
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+        std::memcpy(out, &bits, sizeof bits);
+        return;
+    }
+    for (int i = 0; i < 5; ++i) out[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
 }
 
 void PackRow(const std::uint8_t* in, std::int32_t format, std::uint32_t width, std::uint8_t depth,
              std::uint8_t* out) {
+    const std::size_t pairs = width / 2;
     if (depth == 8 && format == kVideoFormat8Bit422) {
-        std::memcpy(out, in, std::size_t{width} * 2);
+        std::memcpy(out, in, pairs * 4);
         return;
     }
-    for (std::uint32_t x = 0; x + 1 < width; x += 2) {
-        std::uint32_t cb, y0, cr, y1;
-        if (format == kVideoFormat16Bit) {
-            const std::uint8_t* p = in + std::size_t{x} * 4;
-            cb = Word(p + 2) >> 6, y0 = Word(p) >> 6, cr = Word(p + 6) >> 6, y1 = Word(p + 4) >> 6;
-        } else {
-            const std::uint8_t* p = in + std::size_t{x} * 2;
-            cb = std::uint32_t{p[0]} << 2, y0 = std::uint32_t{p[1]} << 2, cr = std::uint32_t{p[2]} << 2,
-            y1 = std::uint32_t{p[3]} << 2;
+    if (depth == 8) {
+        // The top byte of each 16-bit word: Cb Y0 Cr Y1 from Y0 Cb Y1 Cr.
+        for (std::size_t i = 0; i < pairs; ++i) {
+            const std::uint64_t words = Load64(in + i * 8);
+            std::uint8_t* o = out + i * 4;
+            o[0] = static_cast<std::uint8_t>(words >> 24), o[1] = static_cast<std::uint8_t>(words >> 8);
+            o[2] = static_cast<std::uint8_t>(words >> 56), o[3] = static_cast<std::uint8_t>(words >> 40);
         }
-        if (depth == 10) {
-            Put10(out + std::size_t{x / 2} * 5, cb, y0, cr, y1);
-        } else {
-            std::uint8_t* o = out + std::size_t{x} * 2;
-            o[0] = static_cast<std::uint8_t>(cb >> 2), o[1] = static_cast<std::uint8_t>(y0 >> 2);
-            o[2] = static_cast<std::uint8_t>(cr >> 2), o[3] = static_cast<std::uint8_t>(y1 >> 2);
-        }
+        return;
+    }
+    // 10 bits: five bytes a pgroup, each written with one 8-byte store but the
+    // row's last (whose store would pass the row's end).
+    const bool sixteen = format == kVideoFormat16Bit;
+    const std::size_t stride = sixteen ? 8 : 4;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const std::uint8_t* pair = in + i * stride;
+        Store10(out + i * 5, sixteen ? Pair10From16(pair) : Pair10From8(pair), i + 1 < pairs);
     }
 }
 
@@ -58,7 +85,7 @@ void FillBlackPgroupRows(std::uint32_t rows, std::uint32_t width, std::uint8_t d
     const std::size_t pgroups = std::size_t{rows} * (width / 2);
     for (std::size_t i = 0; i < pgroups; ++i) {
         if (depth == 10) {
-            Put10(out + i * 5, 512, 64, 512, 64);
+            Store10(out + i * 5, kBlack10, i + 1 < pgroups);
         } else {
             std::uint8_t* o = out + i * 4;
             o[0] = 0x80, o[1] = 0x10, o[2] = 0x80, o[3] = 0x10;
