@@ -28,6 +28,9 @@ constexpr std::int64_t kTakeAheadNs = 2'000'000;
 // A frame whose first packet leaves later than this after its time counts
 // as started late.
 constexpr std::int64_t kLateStartNs = 1'000'000;
+// An audio packet leaves at most this long after its time when a wake-up
+// for video comes then anyway.
+constexpr std::int64_t kAudioWaitNs = 100'000;
 // Sleeps shorter than this are not worth the wake-up.
 constexpr std::int64_t kShortestSleepNs = 3'000;
 
@@ -269,8 +272,12 @@ void OutputCore::SendFrame(std::uint64_t frame) {
             const OutgoingPacket packet{audio.front().bytes.data(), audio.front().bytes.size(), nullptr, 0};
             audio_.Send(&packet, 1);
         }
-        if (!audio.empty() && (wake != INT64_MAX || audio.front().dueNs < leaveAt))
-            wake = std::min(wake, audio.front().dueNs);
+        if (!audio.empty() && (wake != INT64_MAX || audio.front().dueNs < leaveAt)) {
+            // An audio packet due a little before a wake-up for video waits
+            // for it: one wake-up fewer.
+            const std::int64_t due = audio.front().dueNs;
+            if (wake == INT64_MAX || wake > due + kAudioWaitNs) wake = std::min(wake, due);
+        }
         if (wake == INT64_MAX) break;
         if (wake - clock_.NowNs() > kShortestSleepNs) clock_.SleepUntilNs(wake);
     }
