@@ -31,6 +31,8 @@ constexpr std::int64_t kLateStartNs = 1'000'000;
 // An audio packet leaves at most this long after its time when a wake-up
 // for video comes then anyway.
 constexpr std::int64_t kAudioWaitNs = 100'000;
+// The longest wait for the bucket that is spun when packets are late.
+constexpr std::int64_t kLongestSpinNs = 100'000;
 // Sleeps shorter than this are not worth the wake-up.
 constexpr std::int64_t kShortestSleepNs = 3'000;
 
@@ -222,6 +224,7 @@ void OutputCore::SendFrame(std::uint64_t frame) {
     for (int guard = 0; guard < 1'000'000 && !stopping_; ++guard) {
         const std::int64_t now = clock_.NowNs();
         std::int64_t wake = INT64_MAX;
+        bool behind = false;
         for (; ancNext < anc.size() && anc[ancNext].dueNs <= now; ++ancNext) {
             const OutgoingPacket packet{anc[ancNext].bytes.data(), anc[ancNext].bytes.size(), nullptr, 0};
             anc_.Send(&packet, 1);
@@ -259,6 +262,7 @@ void OutputCore::SendFrame(std::uint64_t frame) {
                 }
             }
             if (next[k] >= total) continue;
+            behind = behind || clock_.NowNs() >= start[k] + static_cast<std::int64_t>(trs * static_cast<double>(next[k]));
             // Wake when both the bucket and the lead allow a whole burst.
             const std::size_t wanted = std::min(burst, total - next[k]);
             const double drainedAt =
@@ -279,7 +283,12 @@ void OutputCore::SendFrame(std::uint64_t frame) {
             if (wake == INT64_MAX || wake > due + kAudioWaitNs) wake = std::min(wake, due);
         }
         if (wake == INT64_MAX) break;
-        if (wake - clock_.NowNs() > kShortestSleepNs) clock_.SleepUntilNs(wake);
+        // Behind the packets' times, only the bucket holds the next burst
+        // back: that short wait is spun, since a sleep ends late (tens of
+        // microseconds on a virtual machine's timer) and a stream that is
+        // behind would fall further behind with each.
+        const std::int64_t wait = wake - clock_.NowNs();
+        if (wait > (behind ? kLongestSpinNs : kShortestSleepNs)) clock_.SleepUntilNs(wake);
     }
     if (bucketPeak > static_cast<double>(cmax_)) {
         std::uint64_t overruns = 0;
