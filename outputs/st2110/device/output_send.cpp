@@ -1,9 +1,10 @@
 // The send thread: one wake-up per frame period on the reference clock, then
 // the frame's packets spread over the period's active part (ST 2110-21): each
-// picture's packets leave one every TRS after TRO from the picture's start,
-// a few at a time, so a receiver's leaky bucket stays within the wide (or
-// narrow) sender's bounds. Audio packets leave as their last sample's time
-// passes; the ancillary packet of each field at the field's start.
+// picture's packets are due one every TRS after TRO from the picture's
+// start and leave in bursts, less than CMAX ahead of their times, as large as
+// the wide (or narrow) sender's leaky bucket has room for. Audio packets
+// leave as their last sample's time passes; the ancillary packet of each
+// field at the field's start.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
