@@ -22,13 +22,13 @@ double AncAnalyzer::IntervalTicks() const {
 
 void AncAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
     if (firstArrivalTaiNs_ < 0) firstArrivalTaiNs_ = arrivalTaiNs;
-    gst_rtp::ParsedAncRtp parsed;
-    if (!gst_rtp::ParseAncRtpPacket(packet.whole, parsed)) {
+    kestrum::rtp::ParsedAncRtp parsed;
+    if (!kestrum::rtp::ParseAncRtpPacket(packet.whole, parsed)) {
         result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs, "the ancillary payload does not parse");
         return;
     }
     Latency(arrivalTaiNs, rtpTaiNs);
-    for (const gst_rtp::AncPacketOnWire& anc : parsed.packets) {
+    for (const kestrum::rtp::AncPacketOnWire& anc : parsed.packets) {
         const auto record = signal_readers::DecodeAncWords(anc.words.data(), anc.words.size(), anc.lineNumber);
         if (record.did != 0x41 || record.sdid != 0x07) continue;  // not SCTE 104
         if (!record.Valid()) {

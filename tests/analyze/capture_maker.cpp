@@ -160,16 +160,16 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
             const signal::AncImage image = signal::BuildAncImage(request);
             std::uint16_t words[64] = {};
             signal::PackAncPacket10(image, 64, words, 1);
-            gst_rtp::AncPacketOnWire anc;
+            kestrum::rtp::AncPacketOnWire anc;
             anc.lineNumber = 9;
             anc.words.assign(words + 3, words + 3 + image[5] + 4);
-            gst_rtp::RtpHeaderFields header;
+            kestrum::rtp::RtpHeaderFields header;
             header.sequenceNumber = static_cast<std::uint16_t>(p / 1000);
             header.timestamp = timestamp;
             header.payloadType = 100;
             header.marker = true;
             const std::vector<std::uint8_t> packet =
-                gst_rtp::BuildAncRtpPacket(header, 0, gst_rtp::AncFieldBits::Progressive, {&anc, 1});
+                kestrum::rtp::BuildAncRtpPacket(header, 0, kestrum::rtp::AncFieldBits::Progressive, {&anc, 1});
             frames.push_back({at(p * frameS + troS), UdpFrame(kAncAddress, kPort, packet)});
         }
     }
