@@ -70,7 +70,12 @@ ModelLimits LimitsFor(SenderType type, const PictureTiming& timing) {
         limits.cmax = FloorAtLeast(4, n / (43200.0 * limits.rActive * limits.tFrameS));
         limits.vrxFull = FloorAtLeast(8, n / (27000.0 * limits.tFrameS));
     }
+    limits.firstLateS = FirstLateLimit(limits, limits.troDefaultS);
     return limits;
+}
+
+double FirstLateLimit(const ModelLimits& limits, double troS) {
+    return std::min(troS, limits.vrxFull * limits.trsS);
 }
 
 std::uint32_t NetworkBucket::Arrive(double arrivalS) {

@@ -6,6 +6,11 @@
 //  - the virtual receiver buffer: it starts reading a frame at its RTP time
 //    plus TRO and reads one packet every TRS; it must never wait for a packet
 //    that has not arrived, nor hold more than VRX_FULL.
+// Far from the sender the path's delay is unknown, and no software sender
+// starts every picture to the nanosecond: the analyser starts a picture's
+// reads when its first packet arrives and judges how much later than the
+// earliest picture's that packet came against what a receiver can wait
+// (FirstLateLimit).
 // Narrow and wide senders are gapped (TRS = TFRAME x RACTIVE / NPACKETS);
 // narrow-linear ones spread the packets over the whole frame (RACTIVE = 1).
 #pragma once
@@ -34,12 +39,20 @@ struct ModelLimits {
     double tDrainS = 0;
     std::uint32_t cmax = 0;
     std::uint32_t vrxFull = 0;
+    double firstLateS = 0;  // FirstLateLimit with the default TRO
 };
 
 // Lines of the whole raster for an active height (1125 for 1080, 2250 for
 // 2160, 750 for 720, 625 for 576, 525 for 480 and 486).
 std::uint32_t TotalLines(std::uint32_t activeLines);
 ModelLimits LimitsFor(SenderType type, const PictureTiming& timing);
+
+// The most a picture's first packet may come after the earliest picture's
+// (relative to their pictures' times): no more than TRO, since the earliest
+// bounds the path's delay from above and the receiver reads TRO after the
+// picture's time; and no more than VRX_FULL x TRS, the wait a receiver's
+// buffer covers while it holds the packets of the pictures that came on time.
+double FirstLateLimit(const ModelLimits& limits, double troS);
 
 // The leaky bucket of the network compatibility model.
 class NetworkBucket {

@@ -70,6 +70,8 @@ std::string JsonReport(const Session& session, const std::string& source) {
                         ",\"vrxMax\":" + std::to_string(c.vrxMax) + ",\"vrxFull\":" + std::to_string(c.limits.vrxFull) +
                         ",\"underruns\":" + std::to_string(c.underruns) + ",\"trsUs\":" + Number(c.limits.trsS * 1e6) +
                         ",\"troDefaultMs\":" + Number(c.limits.troDefaultS * 1e3) +
+                        ",\"firstLateUs\":" + Number(c.firstLateMaxS * 1e6) +
+                        ",\"firstLateLimitUs\":" + Number(c.limits.firstLateS * 1e6) +
                         ",\"pass\":" + (c.Passes() ? "true" : "false") + "}";
             }
             json += "}";

@@ -80,13 +80,16 @@ std::string TextReport(const Session& session, const std::string& source) {
             if (r->modelsRun) {
                 text += std::string("  ST 2110-21: ") + r->TimingVerdict() +
                         (d.typeDeclared ? std::string(" (SDP declares ") + SenderTypeName(d.declaredType) + ")" : "") +
-                        Format(", first packet %.3f ms after the picture's time", r->troMeasuredS * 1e3) + "\n";
+                        Format(", first packet %.3f ms after the picture's time, the latest %.1f us after the earliest",
+                               r->troMeasuredS * 1e3, (r->troLatestS - r->troMeasuredS) * 1e6) +
+                        "\n";
                 for (int t = 0; t < kSenderTypes; ++t) {
                     const TypeCheck& c = r->types[t];
                     text += std::string("    ") + SenderTypeName(static_cast<SenderType>(t)) + ": Cinst " +
                             std::to_string(c.cinstMax) + "/" + std::to_string(c.limits.cmax) + ", VRX " +
                             std::to_string(c.vrxMax) + "/" + std::to_string(c.limits.vrxFull) + ", " +
                             std::to_string(c.underruns) + " underruns" +
+                            Format(", first packets %.1f/%.1f us late", c.firstLateMaxS * 1e6, c.limits.firstLateS * 1e6) +
                             Format(", TRS %.3f us, TRO %.3f ms", c.limits.trsS * 1e6, c.limits.troDefaultS * 1e3) +
                             (c.Passes() ? "  pass" : "  FAIL") + "\n";
                 }

@@ -29,8 +29,13 @@ struct TypeCheck {  // one ST 2110-21 sender type
     ModelLimits limits;
     std::uint32_t cinstMax = 0;
     std::uint32_t vrxMax = 0;
-    std::uint64_t underruns = 0;
-    bool Passes() const { return cinstMax <= limits.cmax && vrxMax <= limits.vrxFull && underruns == 0; }
+    std::uint64_t underruns = 0;  // first packets later than FirstLateLimit among them
+    double firstLateMaxS = 0;     // the latest first packet after the earliest
+    bool Passes() const {
+        constexpr double kRoundingS = 1e-8;  // whole nanoseconds on both sides
+        return cinstMax <= limits.cmax && vrxMax <= limits.vrxFull && underruns == 0 &&
+               firstLateMaxS <= limits.firstLateS + kRoundingS;
+    }
 };
 
 struct StreamResult {
@@ -54,6 +59,7 @@ struct StreamResult {
     std::vector<std::uint64_t> cinstHistogram;  // for the declared (or narrow) type
     Series vrx;                                 // declared (or narrow) type's level
     double troMeasuredS = 0;                    // first packet after the picture's time, smallest
+    double troLatestS = 0;                      // and largest
 
     // Audio
     std::uint64_t sampleFrames = 0;

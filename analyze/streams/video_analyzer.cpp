@@ -1,6 +1,7 @@
 #include "analyze/streams/video_analyzer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "outputs/common/signal_readers/wipe_reading.h"
@@ -86,16 +87,19 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
 
     const double arrivalS = SecondsSinceStart(arrivalTaiNs);
     const double offsetS = arrivalS - pictureTimeS_;
+    firstLateS_ = -1;
     if (whole_ && onCadence) {
-        if (!haveDelay_ || offsetS < result_.troMeasuredS) result_.troMeasuredS = offsetS;
-        // The receiver reads at the picture's time plus TRO plus the path's
-        // delay, which the earliest picture sets.
-        const double delayS = offsetS - troS_;
-        if (!haveDelay_ || delayS < pathDelayS_) pathDelayS_ = delayS;
-        haveDelay_ = true;
+        // The earliest first packet bounds the path's delay; how much later
+        // the others come is judged in RunModels.
+        if (!haveOffset_ || offsetS < result_.troMeasuredS) result_.troMeasuredS = offsetS;
+        if (!haveOffset_ || offsetS > result_.troLatestS) result_.troLatestS = offsetS;
+        haveOffset_ = true;
+        firstLateS_ = offsetS - result_.troMeasuredS;
     }
+    // A receiver that waits for a late first packet reads the picture from
+    // there; a packet later than its turn after that is an underrun.
     if (whole_) {
-        for (ReceiverBuffer& receiver : receivers_) receiver.StartPicture(pictureTimeS_ + troS_ + pathDelayS_);
+        for (ReceiverBuffer& receiver : receivers_) receiver.StartPicture(arrivalS);
     }
 }
 
@@ -112,6 +116,7 @@ void VideoAnalyzer::StartModels() {
         receivers_.emplace_back(result_.types[t].limits.trsS, result_.packetsPerPicture);
     }
     troS_ = result_.description.troS >= 0 ? result_.description.troS : result_.types[primary_].limits.troDefaultS;
+    for (TypeCheck& check : result_.types) check.limits.firstLateS = FirstLateLimit(check.limits, troS_);
     result_.modelsRun = true;
 }
 
@@ -123,9 +128,11 @@ void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
         const std::uint32_t cinst = buckets_[t].Arrive(atS);
         bool late = false;
         const std::uint32_t level = receivers_[t].Arrive(atS, late);
+        const bool firstLate = packetsInPicture_ == 1 && firstLateS_ > check.limits.firstLateS + 1e-8;
         check.cinstMax = std::max(check.cinstMax, cinst);
         check.vrxMax = std::max(check.vrxMax, level);
-        if (late) ++check.underruns;
+        check.firstLateMaxS = std::max(check.firstLateMaxS, result_.troLatestS - result_.troMeasuredS);
+        if (late || firstLate) ++check.underruns;
         if (t != primary_) continue;
         constexpr std::size_t kHistogramBins = 64;
         if (result_.cinstHistogram.size() < kHistogramBins) result_.cinstHistogram.resize(kHistogramBins);
@@ -144,6 +151,14 @@ void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
             result_.AddFault(FaultKind::kReceiverOverflow, arrivalTaiNs,
                              "VRX " + std::to_string(level) + " above VRX_FULL " +
                                  std::to_string(check.limits.vrxFull) + " (" + type + ")");
+        }
+        if (firstLate && !underrunReported_) {
+            underrunReported_ = true;
+            result_.AddFault(FaultKind::kReceiverUnderrun, arrivalTaiNs,
+                             "the first packet came " + std::to_string(std::lround(firstLateS_ * 1e6)) +
+                                 " us after the earliest picture's, beyond the " +
+                                 std::to_string(std::lround(check.limits.firstLateS * 1e6)) +
+                                 " us a receiver can wait (" + type + ")");
         }
         if (late && !underrunReported_) {
             underrunReported_ = true;

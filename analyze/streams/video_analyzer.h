@@ -49,8 +49,8 @@ private:
     bool overflowReported_ = false;
     bool underrunReported_ = false;
 
-    bool haveDelay_ = false;
-    double pathDelayS_ = 0;
+    bool haveOffset_ = false;
+    double firstLateS_ = -1;  // this picture's first packet after the earliest's; below 0: not on the cadence
     double troS_ = 0;
     std::vector<NetworkBucket> buckets_;
     std::vector<ReceiverBuffer> receivers_;

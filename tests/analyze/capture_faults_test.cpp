@@ -41,15 +41,21 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
     struct Case {
         Injected fault;
         const char* name;
+        const char* detail;  // of the fault, where the kind alone does not tell the cases apart
     };
+    // The tiny format's receiver waits at most TRO (764 us) for a late first
+    // packet; its packets are 1176 us apart.
     const Case cases[] = {
-        {Injected::kLostPacket, "lost-packet"},
-        {Injected::kRepeatedFrame, "repeated-picture"},
-        {Injected::kOneSampleAudioGap, "audio-gap"},
-        {Injected::kMissingKeepAlive, "missing-keep-alive"},
-        {Injected::kBurstAboveCmax, "burst-above-cmax"},
-        {Injected::kTimestampOffEpoch, "timestamp-off-epoch"},
-        {Injected::kAudioLate, "av-misaligned"},
+        {Injected::kLostPacket, "lost-packet", ""},
+        {Injected::kRepeatedFrame, "repeated-picture", ""},
+        {Injected::kOneSampleAudioGap, "audio-gap", ""},
+        {Injected::kMissingKeepAlive, "missing-keep-alive", ""},
+        {Injected::kBurstAboveCmax, "burst-above-cmax", ""},
+        {Injected::kTimestampOffEpoch, "timestamp-off-epoch", ""},
+        {Injected::kAudioLate, "av-misaligned", ""},
+        {Injected::kLatePicture, "vrx-underrun",
+         "the first packet came 1000 us after the earliest picture's, beyond the 764 us a receiver can wait (narrow)"},
+        {Injected::kLateWithinPicture, "vrx-underrun", "packet 9 came after the receiver wanted it (narrow)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,8 +64,23 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
         const CaptureFiles files = MakeCapture(shape, Folder(), c.name);
         std::string out;
         EXPECT_EQ(Analyze(files, out, {"--json"}), 1) << out;
-        EXPECT_NE(out.find(std::string("\"kind\":\"") + c.name + "\""), std::string::npos) << out.substr(0, 4000);
+        EXPECT_NE(out.find(std::string("\"kind\":\"") + c.name + "\",\"timeS\""), std::string::npos)
+            << out.substr(0, 4000);
+        EXPECT_NE(out.find(c.detail), std::string::npos) << out.substr(0, 4000);
     }
+}
+
+TEST_F(CaptureFaultsTest, SenderBurstingEveryPictureFailsNarrowAndWide) {
+    CaptureShape shape;
+    shape.height = 64;  // 64 packets a picture: above the wide CMAX of 16
+    shape.pictures = 50;
+    shape.audio = shape.keepAlives = false;
+    shape.fault = Injected::kEveryPictureBursts;
+    const CaptureFiles files = MakeCapture(shape, Folder(), "bursts");
+    std::string out;
+    EXPECT_EQ(Analyze(files, out), 1) << out;
+    EXPECT_NE(out.find("ST 2110-21: none (SDP declares narrow)"), std::string::npos) << out;
+    EXPECT_NE(out.find("burst-above-cmax"), std::string::npos) << out;
 }
 
 TEST_F(CaptureFaultsTest, DescribedStreamWithNoPacketIsAFault) {

@@ -147,7 +147,10 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
             Put16(packet, 0);                                      // C = 0, offset
             packet.insert(packet.end(), row.begin(), row.end());
             double sendS = p * frameS + troS + r * trsS;
-            if (here && shape.fault == Injected::kBurstAboveCmax) sendS = p * frameS + troS;
+            if ((here && shape.fault == Injected::kBurstAboveCmax) || shape.fault == Injected::kEveryPictureBursts)
+                sendS = p * frameS + troS;
+            if (here && shape.fault == Injected::kLatePicture) sendS += 0.001;
+            if (here && shape.fault == Injected::kLateWithinPicture && r >= 8) sendS += trsS;
             frames.push_back({at(sendS), UdpFrame(kVideoAddress, kPort, packet)});
         }
         if (shape.keepAlives && p % 1000 == 0 &&

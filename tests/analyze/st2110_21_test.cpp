@@ -25,6 +25,11 @@
 //   wide:   21600 x 0.96 x 0.02 = 414.72; 17280 / 414.72 = 41.67 -> CMAX 41
 //           300 x 0.02 = 6; 17280 / 6 = 2880 -> VRX_FULL 2880
 //   TRS = 20 ms x 0.96 / 17280 = 1.11111 us; TRO_DEF = 43/1125 x 20 ms = 764.44 us
+// The most a first packet may come after the earliest picture's is the
+// lesser of TRO and VRX_FULL x TRS:
+//   1080p59.94 narrow 9 x 3.70741 = 33.367 us, linear 9 x 3.86188 = 34.757 us,
+//   wide 863 x 3.70741 = 3199.5 us -> TRO 637.67 us;
+//   2160p50 narrow 32 x 1.11111 = 35.556 us, wide 2880 x 1.11111 = 3200 us -> TRO 764.44 us.
 #include <gtest/gtest.h>
 
 #include "analyze/core/st2110_21.h"
@@ -40,17 +45,18 @@ struct LimitCase {
     std::uint32_t vrxFull;
     double trsUs;
     double troUs;
+    double firstLateUs;
 };
 
 TEST(St211021Limits, MatchTheNumbersWorkedByHand) {
     const PictureTiming p1080{60000, 1001, 1080, false, 4320};
     const PictureTiming p2160{50, 1, 2160, false, 17280};
     const LimitCase cases[] = {
-        {"1080p59.94 narrow", SenderType::kNarrow, p1080, 6, 9, 3.70741, 637.67},
-        {"1080p59.94 wide", SenderType::kWide, p1080, 16, 863, 3.70741, 637.67},
-        {"1080p59.94 narrow-linear", SenderType::kNarrowLinear, p1080, 5, 9, 3.86188, 637.67},
-        {"2160p50 narrow", SenderType::kNarrow, p2160, 20, 32, 1.11111, 764.44},
-        {"2160p50 wide", SenderType::kWide, p2160, 41, 2880, 1.11111, 764.44},
+        {"1080p59.94 narrow", SenderType::kNarrow, p1080, 6, 9, 3.70741, 637.67, 33.367},
+        {"1080p59.94 wide", SenderType::kWide, p1080, 16, 863, 3.70741, 637.67, 637.67},
+        {"1080p59.94 narrow-linear", SenderType::kNarrowLinear, p1080, 5, 9, 3.86188, 637.67, 34.757},
+        {"2160p50 narrow", SenderType::kNarrow, p2160, 20, 32, 1.11111, 764.44, 35.556},
+        {"2160p50 wide", SenderType::kWide, p2160, 41, 2880, 1.11111, 764.44, 764.44},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +65,9 @@ TEST(St211021Limits, MatchTheNumbersWorkedByHand) {
         EXPECT_EQ(limits.vrxFull, c.vrxFull);
         EXPECT_NEAR(limits.trsS * 1e6, c.trsUs, 0.00001);
         EXPECT_NEAR(limits.troDefaultS * 1e6, c.troUs, 0.01);
+        EXPECT_NEAR(limits.firstLateS * 1e6, c.firstLateUs, 0.01);
+        // A declared TRO below VRX_FULL x TRS bounds the wait instead.
+        EXPECT_NEAR(FirstLateLimit(limits, 20e-6) * 1e6, 20.0, 1e-9);
         EXPECT_NEAR(limits.tDrainS * 1e6, c.timing.rateDenominator * 1e6 / c.timing.rateNumerator /
                                               c.timing.packetsPerPicture / 1.1, 1e-6);
     }

@@ -256,32 +256,23 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
 
         // Pacing: the SDP declares Type W and the analyser judges each
         // picture by it: Cinst against CMAX, the virtual receiver buffer
-        // against VRX_FULL, and its reads. The analyser starts the reads at
-        // the earliest first packet it saw, so a first packet that leaves a
-        // few microseconds later than that one counts as an underrun: no
-        // software sender's wake-up is that exact, and those are only
-        // counted. An underrun after the first packet is the sender's.
+        // against VRX_FULL, its reads from the picture's first packet, and
+        // how much later than the earliest picture's that packet came.
         ASSERT_TRUE(video.description.typeDeclared) << said;
         ASSERT_EQ(video.description.declaredType, analyze::SenderType::kWide) << said;
         ASSERT_TRUE(video.modelsRun) << said;
         const double pictureNs = 1e9 * video.description.rateDenominator /
                                  (video.description.rateNumerator * (c.interlaced ? 2.0 : 1.0));
         std::set<std::int64_t> faulty;
-        std::uint64_t firstPacketLate = 0;
-        for (const analyze::Fault& fault : video.faults) {
-            if (!IsPacing(fault.kind)) continue;
-            if (fault.kind == FaultKind::kReceiverUnderrun && fault.detail.rfind("packet 1 ", 0) == 0) {
-                ++firstPacketLate;
-                continue;
-            }
-            faulty.insert(static_cast<std::int64_t>(static_cast<double>(fault.arrivalNs) / pictureNs));
-        }
+        for (const analyze::Fault& fault : video.faults)
+            if (IsPacing(fault.kind))
+                faulty.insert(static_cast<std::int64_t>(static_cast<double>(fault.arrivalNs) / pictureNs));
         const analyze::TypeCheck& wide = video.types[static_cast<int>(analyze::SenderType::kWide)];
         std::ostringstream pacing;
         pacing << faulty.size() << " of " << video.pictures << " pictures outside Type W; Cinst max " << wide.cinstMax
                << " (CMAX " << wide.limits.cmax << "), VRX max " << wide.vrxMax << " (VRX_FULL "
-               << wide.limits.vrxFull << "), " << firstPacketLate << " pictures whose first packet came after the "
-               << "earliest one's offset\n";
+               << wide.limits.vrxFull << "), first packets up to " << wide.firstLateMaxS * 1e6
+               << " us after the earliest (at most " << wide.limits.firstLateS * 1e6 << " us)\n";
         std::printf("%s: %s", c.format, pacing.str().c_str());
         EXPECT_LE(2 * faulty.size(), video.pictures) << pacing.str() << said;
     }
