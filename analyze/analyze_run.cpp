@@ -24,7 +24,9 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int ReadSdpFile(const std::string& path, StreamDescription& out, std::string& why) {
+// One description a path the file describes, named after the file (and the
+// path's mid).
+int ReadSdpFile(const std::string& path, std::vector<StreamDescription>& out, std::string& why) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         why = path + ": cannot be opened";
@@ -38,11 +40,11 @@ int ReadSdpFile(const std::string& path, StreamDescription& out, std::string& wh
         return kUnusable;
     }
     std::string reason;
-    if (ReadSdp(text, out, reason) != 0) {
+    if (ReadSdpPaths(text, out, reason) != 0) {
         why = path + ": SDP does not parse: " + reason;
         return kUnusable;
     }
-    out.name = BaseName(path);
+    for (StreamDescription& d : out) d.name = BaseName(path) + (d.mid.empty() ? "" : " (" + d.mid + ")");
     return 0;
 }
 
@@ -146,13 +148,13 @@ int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& st
     if (!options.captureFiles.empty() || !options.matroska.empty()) return RunFiles(options, out);
     std::vector<StreamDescription> streams;
     for (const std::string& path : options.sdpFiles) {
-        StreamDescription description;
+        std::vector<StreamDescription> paths;
         std::string why;
-        if (ReadSdpFile(path, description, why) != 0) {
+        if (ReadSdpFile(path, paths, why) != 0) {
             out = "kestrum-analyze: unusable input: " + why + "\n";
             return kUnusable;
         }
-        streams.push_back(description);
+        streams.insert(streams.end(), paths.begin(), paths.end());
     }
     PacketSource source;
     std::string why;

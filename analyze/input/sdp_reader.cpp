@@ -1,6 +1,7 @@
 #include "analyze/input/sdp_reader.h"
 
 #include <charconv>
+#include <utility>
 #include <vector>
 
 namespace kestrum::analyze {
@@ -64,127 +65,242 @@ void ReadFormatParameter(std::string_view key, std::string_view value, StreamDes
     }
 }
 
-}  // namespace
-
-int ReadSdp(std::string_view text, StreamDescription& out, std::string& why) {
-    out = StreamDescription{};
+// One media section as read so far; before the first media line, the
+// session's lines, which every section starts from.
+struct Section {
+    StreamDescription d;
     bool haveConnection = false;
-    bool haveMedia = false;
     bool haveMap = false;
-    std::string mapEncoding;
     bool badParameter = false;
-    if (text.find('\0') != std::string_view::npos) {
-        why = "not a text file";
-        return 1;
-    }
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = Trim(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty()) continue;
-        if (line.size() < 2 || line[1] != '=') {
-            why = "a line is not of the form x=...";
+    std::string mapEncoding;
+};
+
+// 0 when the line was taken; otherwise `why` says what is wrong with it.
+int ReadLine(std::string_view line, Section& s, std::string& why) {
+    StreamDescription& out = s.d;
+    const std::string_view value = line.substr(2);
+    if (line[0] == 'c') {
+        // c=IN IP4 239.1.1.1/32
+        if (value.substr(0, 7) != "IN IP4 ") {
+            why = "the connection is not IPv4";
             return 1;
         }
-        const std::string_view value = line.substr(2);
-        if (line[0] == 'c') {
-            // c=IN IP4 239.1.1.1/32
-            if (value.substr(0, 7) != "IN IP4 ") {
-                why = "the connection is not IPv4";
-                return 1;
-            }
-            std::string_view address = value.substr(7);
-            address = address.substr(0, address.find('/'));
-            if (!Ipv4(Trim(address), out.destination)) {
-                why = "the connection address does not parse";
-                return 1;
-            }
-            haveConnection = true;
-        } else if (line[0] == 'm') {
-            // m=video 5004 RTP/AVP 96
-            if (haveMedia) {
-                why = "more than one media line (give one SDP file a stream)";
-                return 1;
-            }
-            const std::size_t a = value.find(' ');
-            const std::size_t b = a == std::string_view::npos ? a : value.find(' ', a + 1);
-            const std::size_t c = b == std::string_view::npos ? b : value.find(' ', b + 1);
-            std::uint32_t port = 0;
-            std::uint32_t pt = 0;
-            if (c == std::string_view::npos || !Number(value.substr(a + 1, b - a - 1), port) || port > 65535 ||
-                !Number(value.substr(c + 1), pt) || pt > 127) {
-                why = "the media line does not parse";
-                return 1;
-            }
-            out.port = static_cast<std::uint16_t>(port);
-            out.payloadType = static_cast<std::uint8_t>(pt);
-            haveMedia = true;
-        } else if (line[0] == 'a' && value.substr(0, 7) == "rtpmap:") {
-            // a=rtpmap:96 raw/90000, L24/48000/2, smpte291/90000
-            const std::size_t space = value.find(' ');
-            if (space == std::string_view::npos) continue;
-            std::string_view map = value.substr(space + 1);
-            const std::size_t slash = map.find('/');
-            if (slash == std::string_view::npos) {
-                why = "the rtpmap has no clock rate";
-                return 1;
-            }
-            mapEncoding = std::string(map.substr(0, slash));
-            map.remove_prefix(slash + 1);
-            const std::size_t slash2 = map.find('/');
-            constexpr std::uint32_t kMostClockRate = 1000000;  // 90 kHz video, 48 or 96 kHz audio
-            if (!Number(map.substr(0, slash2), out.clockRate) || out.clockRate == 0 || out.clockRate > kMostClockRate) {
-                why = "the rtpmap's clock rate does not parse or is above 1 MHz";
-                return 1;
-            }
-            out.channels = 1;
-            if (slash2 != std::string_view::npos && (!Number(map.substr(slash2 + 1), out.channels) || out.channels == 0)) {
-                why = "the rtpmap's channel count does not parse";
-                return 1;
-            }
-            haveMap = true;
-        } else if (line[0] == 'a' && value.substr(0, 5) == "fmtp:") {
-            std::string_view parameters = value.substr(value.find(' ') == std::string_view::npos ? value.size()
-                                                                                                : value.find(' ') + 1);
-            while (!parameters.empty()) {
-                const std::size_t semicolon = parameters.find(';');
-                const std::string_view item = Trim(parameters.substr(0, semicolon));
-                parameters.remove_prefix(semicolon == std::string_view::npos ? parameters.size() : semicolon + 1);
-                const std::size_t equals = item.find('=');
-                ReadFormatParameter(item.substr(0, equals),
-                                    equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1), out,
-                                    badParameter);
-            }
+        std::string_view address = value.substr(7);
+        address = address.substr(0, address.find('/'));
+        if (!Ipv4(Trim(address), out.destination)) {
+            why = "the connection address does not parse";
+            return 1;
+        }
+        s.haveConnection = true;
+    } else if (line[0] == 'm') {
+        // m=video 5004 RTP/AVP 96
+        const std::size_t a = value.find(' ');
+        const std::size_t b = a == std::string_view::npos ? a : value.find(' ', a + 1);
+        const std::size_t c = b == std::string_view::npos ? b : value.find(' ', b + 1);
+        std::uint32_t port = 0;
+        std::uint32_t pt = 0;
+        if (c == std::string_view::npos || !Number(value.substr(a + 1, b - a - 1), port) || port > 65535 ||
+            !Number(value.substr(c + 1), pt) || pt > 127) {
+            why = "the media line does not parse";
+            return 1;
+        }
+        out.port = static_cast<std::uint16_t>(port);
+        out.payloadType = static_cast<std::uint8_t>(pt);
+    } else if (line[0] == 'a' && value.substr(0, 4) == "mid:") {
+        out.mid = std::string(Trim(value.substr(4)));
+    } else if (line[0] == 'a' && value.substr(0, 7) == "rtpmap:") {
+        // a=rtpmap:96 raw/90000, L24/48000/2, smpte291/90000
+        const std::size_t space = value.find(' ');
+        if (space == std::string_view::npos) return 0;
+        std::string_view map = value.substr(space + 1);
+        const std::size_t slash = map.find('/');
+        if (slash == std::string_view::npos) {
+            why = "the rtpmap has no clock rate";
+            return 1;
+        }
+        s.mapEncoding = std::string(map.substr(0, slash));
+        map.remove_prefix(slash + 1);
+        const std::size_t slash2 = map.find('/');
+        constexpr std::uint32_t kMostClockRate = 1000000;  // 90 kHz video, 48 or 96 kHz audio
+        if (!Number(map.substr(0, slash2), out.clockRate) || out.clockRate == 0 || out.clockRate > kMostClockRate) {
+            why = "the rtpmap's clock rate does not parse or is above 1 MHz";
+            return 1;
+        }
+        out.channels = 1;
+        if (slash2 != std::string_view::npos && (!Number(map.substr(slash2 + 1), out.channels) || out.channels == 0)) {
+            why = "the rtpmap's channel count does not parse";
+            return 1;
+        }
+        s.haveMap = true;
+    } else if (line[0] == 'a' && value.substr(0, 5) == "fmtp:") {
+        std::string_view parameters =
+            value.substr(value.find(' ') == std::string_view::npos ? value.size() : value.find(' ') + 1);
+        while (!parameters.empty()) {
+            const std::size_t semicolon = parameters.find(';');
+            const std::string_view item = Trim(parameters.substr(0, semicolon));
+            parameters.remove_prefix(semicolon == std::string_view::npos ? parameters.size() : semicolon + 1);
+            const std::size_t equals = item.find('=');
+            ReadFormatParameter(item.substr(0, equals),
+                                equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1), out,
+                                s.badParameter);
         }
     }
-    if (!haveConnection || !haveMedia || !haveMap) {
-        why = !haveMedia ? "no media line" : !haveConnection ? "no connection line" : "no rtpmap";
+    return 0;
+}
+
+// The section's stream, once all its lines are read.
+int FinishSection(Section& s, std::string& why) {
+    StreamDescription& out = s.d;
+    if (!s.haveConnection || !s.haveMap) {
+        why = !s.haveConnection ? "no connection line" : "no rtpmap";
         return 1;
     }
-    if (badParameter) {
+    if (s.badParameter) {
         why = "a format parameter does not parse";
         return 1;
     }
-    if (mapEncoding == "raw") {
+    if (s.mapEncoding == "raw") {
         out.essence = Essence::kVideo;
         if (out.width == 0 || out.height == 0 || out.rateNumerator == 0 || (out.depth != 8 && out.depth != 10) ||
             out.width % 2 != 0 || out.width > 7680 || out.height > 4320) {
             why = "the video format (width, height, depth, exactframerate) is missing or not 4:2:2 at 8 or 10 bits";
             return 1;
         }
-    } else if (mapEncoding == "L24" || mapEncoding == "L16") {
+    } else if (s.mapEncoding == "L24" || s.mapEncoding == "L16") {
         out.essence = Essence::kAudio;
-        out.sampleBits = mapEncoding == "L24" ? 24 : 16;
+        out.sampleBits = s.mapEncoding == "L24" ? 24 : 16;
         if (out.channels > 64) {
             why = "more than 64 audio channels";
             return 1;
         }
-    } else if (mapEncoding == "smpte291") {
+    } else if (s.mapEncoding == "smpte291") {
         out.essence = Essence::kAncillary;
     } else {
-        why = "the encoding " + mapEncoding + " is not raw, L24, L16 or smpte291";
+        why = "the encoding " + s.mapEncoding + " is not raw, L24, L16 or smpte291";
         return 1;
     }
+    return 0;
+}
+
+bool SameFormat(const StreamDescription& a, const StreamDescription& b) {
+    return a.essence == b.essence && a.clockRate == b.clockRate && a.width == b.width && a.height == b.height &&
+           a.depth == b.depth && a.interlaced == b.interlaced && a.rateNumerator == b.rateNumerator &&
+           a.rateDenominator == b.rateDenominator && a.channels == b.channels && a.sampleBits == b.sampleBits;
+}
+
+// The mids of "a=group:DUP primary secondary".
+std::vector<std::string> GroupMids(std::string_view mids) {
+    std::vector<std::string> out;
+    while (!(mids = Trim(mids)).empty()) {
+        const std::size_t space = mids.find_first_of(" \t");
+        out.emplace_back(mids.substr(0, space));
+        mids.remove_prefix(space == std::string_view::npos ? mids.size() : space);
+    }
+    return out;
+}
+
+// A duplicate group's sections: each named once, none outside it, the
+// same stream on paths a capture can tell apart.
+int CheckGroup(const std::vector<std::string>& mids, const std::vector<Section>& sections, std::string& why) {
+    if (mids.empty()) {
+        why = "the DUP group names no media section";
+        return 1;
+    }
+    for (std::size_t i = 0; i < mids.size(); ++i) {
+        std::size_t found = 0;
+        for (const Section& s : sections) found += s.d.mid == mids[i] ? 1 : 0;
+        for (std::size_t j = 0; j < i; ++j) found += mids[j] == mids[i] ? 2 : 0;
+        if (found != 1) {
+            why = "the DUP group names " + mids[i] + ", which " +
+                  (found == 0 ? "no media section has" : "is not one media section's alone");
+            return 1;
+        }
+    }
+    if (sections.size() != mids.size()) {
+        why = "a media section lies outside the DUP group (give one SDP file a stream)";
+        return 1;
+    }
+    for (std::size_t i = 1; i < sections.size(); ++i) {
+        const StreamDescription& a = sections[0].d;
+        const StreamDescription& b = sections[i].d;
+        if (!SameFormat(a, b)) {
+            why = "the paths " + a.mid + " and " + b.mid + " of the DUP group describe different streams";
+            return 1;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sections[j].d.destination == b.destination && sections[j].d.port == b.port) {
+                why = "the paths " + sections[j].d.mid + " and " + b.mid +
+                      " of the DUP group share destination and port: their packets cannot be told apart";
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ReadSdpPaths(std::string_view text, std::vector<StreamDescription>& out, std::string& why) {
+    out.clear();
+    if (text.find('\0') != std::string_view::npos) {
+        why = "not a text file";
+        return 1;
+    }
+    Section session;
+    std::vector<Section> sections;
+    bool haveGroup = false;
+    std::vector<std::string> groupMids;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty()) continue;
+        if (line.size() < 2 || line[1] != '=') {
+            why = "a line is not of the form x=...";
+            return 1;
+        }
+        // Each media section starts from the session's lines (its
+        // connection, in a plain description anything written before it).
+        if (line[0] == 'm') sections.push_back(session);
+        if (sections.empty() && (line == "a=group:DUP" || line.substr(0, 12) == "a=group:DUP ")) {
+            if (haveGroup) {
+                why = "more than one DUP group";
+                return 1;
+            }
+            haveGroup = true;
+            groupMids = GroupMids(line.substr(11));
+            continue;
+        }
+        if (ReadLine(line, sections.empty() ? session : sections.back(), why) != 0) return 1;
+    }
+    if (sections.empty()) {
+        why = "no media line";
+        return 1;
+    }
+    if (!haveGroup && sections.size() > 1) {
+        why = "more than one media line (give one SDP file a stream)";
+        return 1;
+    }
+    for (Section& s : sections) {
+        if (!haveGroup) s.d.mid.clear();  // a mid names a path only in a duplicate group
+        if (FinishSection(s, why) != 0) {
+            if (haveGroup) why = "the media section " + s.d.mid + ": " + why;
+            return 1;
+        }
+    }
+    if (haveGroup && CheckGroup(groupMids, sections, why) != 0) return 1;
+    for (Section& s : sections) out.push_back(std::move(s.d));
+    return 0;
+}
+
+int ReadSdp(std::string_view text, StreamDescription& out, std::string& why) {
+    std::vector<StreamDescription> paths;
+    if (ReadSdpPaths(text, paths, why) != 0) return 1;
+    if (paths.size() != 1) {
+        why = "the description holds " + std::to_string(paths.size()) + " paths of a duplicate group";
+        return 1;
+    }
+    out = std::move(paths.front());
     return 0;
 }
 

@@ -12,7 +12,8 @@ enum class Essence { kVideo, kAudio, kAncillary };
 
 struct StreamDescription {
     Essence essence = Essence::kVideo;
-    std::string name;               // the SDP file's name, for the reports
+    std::string name;               // the SDP file's name (and path), for the reports
+    std::string mid;                // the path's a=mid in a duplicate group; empty otherwise
     std::uint32_t destination = 0;  // IPv4, host order
     std::uint16_t port = 0;
     std::uint8_t payloadType = 0;

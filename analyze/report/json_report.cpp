@@ -54,7 +54,8 @@ std::string JsonReport(const Session& session, const std::string& source) {
     for (const StreamResult* r : session.Results()) {
         json += firstStream ? "" : ",";
         firstStream = false;
-        json += "{\"name\":" + Quoted(r->description.name) + ",\"essence\":\"" + EssenceName(r->description.essence) +
+        json += "{\"name\":" + Quoted(r->description.name) + ",\"mid\":" +
+                (r->description.mid.empty() ? std::string("null") : Quoted(r->description.mid)) + ",\"essence\":\"" + EssenceName(r->description.essence) +
                 "\",\"packets\":" + std::to_string(r->packets) + ",\"lost\":" + std::to_string(r->sequence.lost) +
                 ",\"duplicates\":" + std::to_string(r->sequence.duplicates) + ",\"reordered\":" +
                 std::to_string(r->sequence.reordered) + ",\"oversized\":" + std::to_string(r->oversized) +

@@ -83,6 +83,33 @@ TEST_F(CaptureFaultsTest, SenderBurstingEveryPictureFailsNarrowAndWide) {
     EXPECT_NE(out.find("burst-above-cmax"), std::string::npos) << out;
 }
 
+TEST_F(CaptureFaultsTest, EachPathOfADuplicateGroupIsJudgedOnItsOwn) {
+    CaptureShape shape;
+    shape.pictures = 100;
+    shape.keepAlives = false;
+    shape.secondPath = true;
+    shape.faultPicture = 50;
+    shape.fault = Injected::kLostOnSecondPath;
+    const CaptureFiles files = MakeCapture(shape, Folder(), "two-paths");
+    std::string out;
+    EXPECT_EQ(Analyze(files, out), 1) << out;
+    const std::size_t primary = out.find("two-paths-video.sdp (primary): video 64x16p 50/1 8-bit to 239.1.1.1:5004");
+    const std::size_t secondary = out.find("two-paths-video.sdp (secondary): video 64x16p 50/1 8-bit to 239.2.1.1:5004");
+    ASSERT_NE(primary, std::string::npos) << out;
+    ASSERT_NE(secondary, std::string::npos) << out;
+    ASSERT_LT(primary, secondary) << out;
+    // The primary path is whole; the secondary lost one packet, which breaks
+    // its picture too.
+    const std::string first = out.substr(primary, secondary - primary);
+    const std::string second = out.substr(secondary, out.find("two-paths-audio.sdp") - secondary);
+    EXPECT_NE(first.find("network: 1600 packets, 0 lost"), std::string::npos) << first;
+    EXPECT_NE(first.find("ST 2110-21: narrow"), std::string::npos) << first;
+    EXPECT_NE(first.find("faults: 0"), std::string::npos) << first;
+    EXPECT_NE(second.find("network: 1599 packets, 1 lost"), std::string::npos) << second;
+    EXPECT_NE(second.find("lost-packet"), std::string::npos) << second;
+    EXPECT_NE(out.find("VERDICT: FAULTS"), std::string::npos) << out;
+}
+
 TEST_F(CaptureFaultsTest, DescribedStreamWithNoPacketIsAFault) {
     CaptureShape shape;
     shape.pictures = 20;

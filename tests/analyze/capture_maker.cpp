@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint32_t kVideoAddress = 0xEF010101;  // 239.1.1.1
 constexpr std::uint32_t kAudioAddress = 0xEF010102;
 constexpr std::uint32_t kAncAddress = 0xEF010103;
+constexpr std::uint32_t kSecondVideoAddress = 0xEF020101;  // 239.2.1.1
+constexpr std::int64_t kSecondPathLaterNs = 2000;
 constexpr std::uint16_t kPort = 5004;
 // An epoch-aligned start some time in 2026 on the TAI timescale: a whole
 // number of seconds, so picture 0 of the capture starts on the cadence.
@@ -151,7 +153,10 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
                 sendS = p * frameS + troS;
             if (here && shape.fault == Injected::kLatePicture) sendS += 0.001;
             if (here && shape.fault == Injected::kLateWithinPicture && r >= 8) sendS += trsS;
-            frames.push_back({at(sendS), UdpFrame(kVideoAddress, kPort, packet)});
+            const std::vector<std::uint8_t> frame = UdpFrame(kVideoAddress, kPort, packet);
+            frames.push_back({at(sendS), frame});
+            if (shape.secondPath && !(here && shape.fault == Injected::kLostOnSecondPath && r == 5))
+                frames.push_back({at(sendS) + kSecondPathLaterNs, UdpFrame(kSecondVideoAddress, kPort, packet)});
         }
         if (shape.keepAlives && p % 1000 == 0 &&
             !(shape.fault == Injected::kMissingKeepAlive && p == 1000)) {
@@ -212,10 +217,21 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
                             "/32\r\nt=0 0\r\n" + media + "a=mediaclk:direct=0\r\n");
         files.sdp.push_back(path);
     };
-    sdp("video", kVideoAddress,
+    const std::string video =
         "m=video 5004 RTP/AVP 96\r\na=rtpmap:96 raw/90000\r\na=fmtp:96 sampling=YCbCr-4:2:2; width=" +
-            std::to_string(shape.width) + "; height=" + std::to_string(shape.height) + "; exactframerate=" + rate +
-            "; depth=" + std::to_string(shape.depth) + "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN\r\n");
+        std::to_string(shape.width) + "; height=" + std::to_string(shape.height) + "; exactframerate=" + rate +
+        "; depth=" + std::to_string(shape.depth) + "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN\r\n";
+    if (shape.secondPath) {
+        // One media section a path, each with its connection and mid.
+        const std::string path = folder + "/" + stem + "-video.sdp";
+        WriteText(path, "v=0\r\no=- 1 1 IN IP4 192.168.1.2\r\ns=Kestrum\r\nt=0 0\r\na=group:DUP primary secondary\r\n" +
+                            video + "c=IN IP4 " + AddressText(kVideoAddress) + "/32\r\na=mediaclk:direct=0\r\na=mid:primary\r\n" +
+                            video + "c=IN IP4 " + AddressText(kSecondVideoAddress) +
+                            "/32\r\na=mediaclk:direct=0\r\na=mid:secondary\r\n");
+        files.sdp.push_back(path);
+    } else {
+        sdp("video", kVideoAddress, video);
+    }
     if (shape.audio) sdp("audio", kAudioAddress, "m=audio 5004 RTP/AVP 97\r\na=rtpmap:97 L24/48000/2\r\na=ptime:1\r\n");
     if (shape.keepAlives)
         sdp("anc", kAncAddress, "m=video 5004 RTP/AVP 100\r\na=rtpmap:100 smpte291/90000\r\na=fmtp:100 DID_SDID={0x41,0x07}\r\n");

@@ -23,6 +23,7 @@ enum class Injected {
     kLatePicture,         // a picture sent 1 ms late, first packet and all
     kLateWithinPicture,   // a picture's packets from the ninth on one TRS late
     kEveryPictureBursts,  // every picture's packets at once
+    kLostOnSecondPath,    // a packet the second path lost (the first has it)
 };
 
 struct CaptureShape {
@@ -34,6 +35,9 @@ struct CaptureShape {
     std::uint32_t pictures = 2100;  // keep-alives at pictures 0, 1000 and 2000
     bool audio = true;
     bool keepAlives = true;
+    // The video on a second path too (ST 2022-7): the same packets to
+    // 239.2.1.1, 2 us later, the SDP a duplicate group of both.
+    bool secondPath = false;
     Injected fault = Injected::kNone;
     std::uint32_t faultPicture = 1500;  // where the fault goes
 };

@@ -50,6 +50,13 @@ TEST_F(DamagedInputTest, EachCaseGivesStatusTwoAndOneLine) {
         {"SDP that does not parse",
          [](const std::string&, CaptureFiles& f) { Write(f.sdp[0], "this is not\na session description\n"); },
          "SDP does not parse"},
+        {"DUP group naming a path the SDP lacks",
+         [](const std::string&, CaptureFiles& f) {
+             Write(f.sdp[0], "v=0\na=group:DUP primary secondary\nm=video 5004 RTP/AVP 96\nc=IN IP4 239.1.1.1\n"
+                             "a=rtpmap:96 raw/90000\na=fmtp:96 width=64; height=16; exactframerate=50; depth=8\n"
+                             "a=mid:primary\n");
+         },
+         "names secondary, which no media section has"},
         {"huge capture",
          [](const std::string& folder, CaptureFiles& f) {
              // A record that claims two gigabytes.

@@ -2,6 +2,7 @@
 // tracking, the media clock's cadence, RFC 4175 rows and the SDP reader.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "analyze/core/media_clock.h"
@@ -9,6 +10,7 @@
 #include "analyze/core/rtp_packet.h"
 #include "analyze/core/sequence_tracker.h"
 #include "analyze/input/sdp_reader.h"
+#include "outputs/common/rtp/sdp.h"
 #include "outputs/common/signal_readers/wipe_reading.h"
 
 namespace kestrum::analyze {
@@ -178,6 +180,110 @@ TEST(SdpReaderTest, ReadsTheThreeEssencesAndSaysWhyOthersFail) {
         why.clear();
         EXPECT_NE(ReadSdp(text, d, why), 0) << text;
         EXPECT_FALSE(why.empty()) << text;
+    }
+}
+
+TEST(SdpReaderTest, ReadsEachPathOfADuplicateGroupAsWritten) {
+    // As the ST 2110 sender writes them: video to two multicast groups, audio
+    // to two unicast addresses.
+    rtp::SdpStream video;
+    video.sourceAddress = "192.168.1.2";
+    video.destinationAddress = "239.1.1.1";
+    video.width = 1280;
+    video.height = 720;
+    video.secondPath = rtp::SdpSecondPath{"192.168.2.2", "239.2.1.1"};
+    rtp::SdpStream audio;
+    audio.essence = rtp::SdpEssence::Audio;
+    audio.port = 5006;
+    audio.payloadType = 97;
+    audio.secondPath = rtp::SdpSecondPath{"127.0.0.1", "127.0.0.2"};
+    struct Path {
+        const char* mid;
+        std::uint32_t destination;
+    };
+    const struct {
+        const char* name;
+        rtp::SdpStream stream;
+        Essence essence;
+        Path paths[2];
+    } cases[] = {
+        {"video", video, Essence::kVideo, {{"primary", 0xEF010101u}, {"secondary", 0xEF020101u}}},
+        {"audio", audio, Essence::kAudio, {{"primary", 0x7F000001u}, {"secondary", 0x7F000002u}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StreamDescription> paths;
+        std::string why;
+        ASSERT_EQ(ReadSdpPaths(rtp::SdpText(c.stream), paths, why), 0) << why;
+        ASSERT_EQ(paths.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(paths[i].mid, c.paths[i].mid);
+            EXPECT_EQ(paths[i].destination, c.paths[i].destination);
+            EXPECT_EQ(paths[i].port, c.stream.port);
+            EXPECT_EQ(paths[i].payloadType, c.stream.payloadType);
+            EXPECT_EQ(paths[i].essence, c.essence);
+        }
+        EXPECT_EQ(c.essence == Essence::kVideo ? paths[1].width : paths[1].channels,
+                  c.essence == Essence::kVideo ? 1280u : 2u);
+        // Only a reader of one path refuses it.
+        StreamDescription one;
+        EXPECT_NE(ReadSdp(rtp::SdpText(c.stream), one, why), 0);
+    }
+    // A plain description is one path without a mid, as before.
+    rtp::SdpStream plain = video;
+    plain.secondPath.reset();
+    std::vector<StreamDescription> paths;
+    std::string why;
+    ASSERT_EQ(ReadSdpPaths(rtp::SdpText(plain), paths, why), 0) << why;
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].mid, "");
+    EXPECT_EQ(paths[0].destination, 0xEF010101u);
+}
+
+TEST(SdpReaderTest, RefusesDuplicateGroupsThatDoNotDescribeOneStreamOnTwoPaths) {
+    const std::string media = "m=video 5004 RTP/AVP 96\na=rtpmap:96 raw/90000\n"
+                              "a=fmtp:96 width=64; height=16; exactframerate=50; depth=8\n";
+    const auto section = [&media](const std::string& address, const std::string& mid) {
+        return media + "c=IN IP4 " + address + "\na=mid:" + mid + "\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"a mid no section has", "a=group:DUP primary tertiary\n" + section("239.1.1.1", "primary") +
+                                     section("239.2.1.1", "secondary"),
+         "the DUP group names tertiary, which no media section has"},
+        {"a mid named twice", "a=group:DUP primary primary\n" + section("239.1.1.1", "primary") +
+                                  section("239.2.1.1", "secondary"),
+         "the DUP group names primary, which is not one media section's alone"},
+        {"a section outside the group", "a=group:DUP primary secondary\n" + section("239.1.1.1", "primary") +
+                                            section("239.2.1.1", "secondary") + section("239.3.1.1", "third"),
+         "outside the DUP group"},
+        {"an empty group", "a=group:DUP \n" + section("239.1.1.1", "primary"), "names no media section"},
+        {"two groups", "a=group:DUP primary secondary\na=group:DUP primary secondary\n" +
+                           section("239.1.1.1", "primary") + section("239.2.1.1", "secondary"),
+         "more than one DUP group"},
+        {"paths of different formats",
+         "a=group:DUP primary secondary\n" + section("239.1.1.1", "primary") +
+             "m=audio 5004 RTP/AVP 97\na=rtpmap:97 L24/48000/2\nc=IN IP4 239.2.1.1\na=mid:secondary\n",
+         "the paths primary and secondary of the DUP group describe different streams"},
+        {"paths a capture cannot tell apart", "a=group:DUP primary secondary\n" + section("239.1.1.1", "primary") +
+                                                  section("239.1.1.1", "secondary"),
+         "share destination and port"},
+        {"a section without its connection", "a=group:DUP primary secondary\n" + section("239.1.1.1", "primary") +
+                                                 media + "a=mid:secondary\n",
+         "the media section secondary: no connection line"},
+        // Several media sections not grouped as duplicates: one SDP file a stream.
+        {"no group", section("239.1.1.1", "primary") + section("239.2.1.1", "secondary"),
+         "more than one media line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StreamDescription> paths;
+        std::string why;
+        EXPECT_NE(ReadSdpPaths(c.text, paths, why), 0);
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
     }
 }
 
