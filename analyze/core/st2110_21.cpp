@@ -88,17 +88,20 @@ void ReceiverBuffer::StartPicture(double firstReadS) {
     arrived_ = 0;
 }
 
-std::uint32_t ReceiverBuffer::Arrive(double arrivalS, bool& late) {
+std::uint32_t ReceiverBuffer::Arrive(double arrivalS, std::uint32_t position, bool& late) {
     // Packet k (from 0) is read at firstRead + k x TRS.
-    const double readS = firstReadS_ + arrived_ * trsS_;
+    const double readS = firstReadS_ + position * trsS_;
     // Times are whole nanoseconds on both sides (the capture's and the
     // picture's): a packet is late only beyond that rounding.
     constexpr double kRoundingS = 1e-8;
     late = arrivalS > readS + kRoundingS;
     ++arrived_;
+    // Turns passed so far, of at most the picture's packets; the packets
+    // from this one's place back that are not yet read are in the buffer.
+    const double places = position + 1.0;
     double reads = std::floor((arrivalS - firstReadS_) / trsS_) + 1.0;
-    reads = std::clamp(reads, 0.0, static_cast<double>(std::min(arrived_, packets_)));
-    return arrived_ - static_cast<std::uint32_t>(reads);
+    reads = std::clamp(reads, 0.0, std::min(places, static_cast<double>(packets_)));
+    return std::min(arrived_, Count(places - reads));
 }
 
 }  // namespace kestrum::analyze

@@ -72,9 +72,11 @@ public:
     ReceiverBuffer(double trsS, std::uint32_t packetsPerPicture) : trsS_(trsS), packets_(packetsPerPicture) {}
     // The first packet of a picture whose reads start at `firstReadS`.
     void StartPicture(double firstReadS);
-    // The level after this packet arrives; `late` when the receiver wanted
-    // it before it came (an underrun).
-    std::uint32_t Arrive(double arrivalS, bool& late);
+    // The level after the packet at `position` in the picture (from 0, by
+    // its sequence number) arrives; `late` when the receiver wanted it
+    // before it came (an underrun). A lost packet's turn reads nothing, so
+    // the packets after it keep their own turns.
+    std::uint32_t Arrive(double arrivalS, std::uint32_t position, bool& late);
 
 private:
     double trsS_;

@@ -27,6 +27,9 @@ VideoAnalyzer::VideoAnalyzer(const StreamDescription& description, const Analysi
       primary_(static_cast<int>(description.typeDeclared ? description.declaredType : SenderType::kNarrow)) {}
 
 void VideoAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
+    sequence_ = haveSequence_ ? sequence_ + static_cast<std::int16_t>(packet.sequence - static_cast<std::uint16_t>(sequence_))
+                              : packet.sequence;
+    haveSequence_ = true;
     if (inPicture_ && packet.timestamp != timestamp_) EndPicture(false, arrivalTaiNs);
     if (!inPicture_) StartPicture(packet, arrivalTaiNs, rtpTaiNs);
     ++packetsInPicture_;
@@ -56,6 +59,7 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
     whole_ = afterMarker_;
     timestamp_ = packet.timestamp;
     packetsInPicture_ = 0;
+    pictureFirstSequence_ = sequence_;
     segmentFault_ = burstReported_ = overflowReported_ = underrunReported_ = false;
     rows_.Clear();
     pictureTimeS_ = SecondsSinceStart(rtpTaiNs);
@@ -123,11 +127,15 @@ void VideoAnalyzer::StartModels() {
 void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
     const double atS = SecondsSinceStart(arrivalTaiNs);
     const bool judged = result_.description.typeDeclared;
+    // Its place in the picture by sequence number: a lost packet leaves its
+    // turn empty instead of making every packet after it late.
+    constexpr std::int64_t kMostPlace = 1000000000;
+    const auto position = static_cast<std::uint32_t>(std::clamp<std::int64_t>(sequence_ - pictureFirstSequence_, 0, kMostPlace));
     for (int t = 0; t < kSenderTypes; ++t) {
         TypeCheck& check = result_.types[t];
         const std::uint32_t cinst = buckets_[t].Arrive(atS);
         bool late = false;
-        const std::uint32_t level = receivers_[t].Arrive(atS, late);
+        const std::uint32_t level = receivers_[t].Arrive(atS, position, late);
         const bool firstLate = packetsInPicture_ == 1 && firstLateS_ > check.limits.firstLateS + 1e-8;
         check.cinstMax = std::max(check.cinstMax, cinst);
         check.vrxMax = std::max(check.vrxMax, level);
@@ -163,7 +171,7 @@ void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
         if (late && !underrunReported_) {
             underrunReported_ = true;
             result_.AddFault(FaultKind::kReceiverUnderrun, arrivalTaiNs,
-                             "packet " + std::to_string(packetsInPicture_) + " came after the receiver wanted it (" +
+                             "packet " + std::to_string(position + 1) + " came after the receiver wanted it (" +
                                  type + ")");
         }
     }

@@ -44,6 +44,9 @@ private:
     std::int64_t lastPictureIndex_ = -1;
     double pictureTimeS_ = 0;
     std::uint32_t packetsInPicture_ = 0;
+    bool haveSequence_ = false;
+    std::int64_t sequence_ = 0;  // the RTP sequence number, unwrapped
+    std::int64_t pictureFirstSequence_ = 0;
     bool segmentFault_ = false;
     bool burstReported_ = false;
     bool overflowReported_ = false;

@@ -107,6 +107,8 @@ TEST_F(CaptureFaultsTest, EachPathOfADuplicateGroupIsJudgedOnItsOwn) {
     EXPECT_NE(first.find("faults: 0"), std::string::npos) << first;
     EXPECT_NE(second.find("network: 1599 packets, 1 lost"), std::string::npos) << second;
     EXPECT_NE(second.find("lost-packet"), std::string::npos) << second;
+    // A lost packet is no fault of the sender's timing.
+    EXPECT_NE(second.find("ST 2110-21: narrow"), std::string::npos) << second;
     EXPECT_NE(out.find("VERDICT: FAULTS"), std::string::npos) << out;
 }
 

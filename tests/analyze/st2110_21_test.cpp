@@ -87,12 +87,27 @@ TEST(St211021Models, ReceiverFillsWithEarlyPacketsAndCountsLateOnes) {
     ReceiverBuffer buffer(1.0, 4);  // reads one packet a second from t = 10
     buffer.StartPicture(10.0);
     bool late = false;
-    EXPECT_EQ(buffer.Arrive(8.0, late), 1u);  // before any read
+    EXPECT_EQ(buffer.Arrive(8.0, 0, late), 1u);  // before any read
     EXPECT_FALSE(late);
-    EXPECT_EQ(buffer.Arrive(8.5, late), 2u);
-    EXPECT_EQ(buffer.Arrive(10.5, late), 2u);  // packet 0 read at 10
-    EXPECT_FALSE(late);                        // packet 2 is read at 12
-    EXPECT_EQ(buffer.Arrive(13.5, late), 0u);  // packet 3 wanted at 13
+    EXPECT_EQ(buffer.Arrive(8.5, 1, late), 2u);
+    EXPECT_EQ(buffer.Arrive(10.5, 2, late), 2u);  // packet 0 read at 10
+    EXPECT_FALSE(late);                           // packet 2 is read at 12
+    EXPECT_EQ(buffer.Arrive(13.5, 3, late), 0u);  // packet 3 wanted at 13
+    EXPECT_TRUE(late);
+}
+
+TEST(St211021Models, ReceiverKeepsTheTurnsOfThePacketsAfterALostOne) {
+    ReceiverBuffer buffer(1.0, 6);
+    buffer.StartPicture(10.0);
+    bool late = false;
+    EXPECT_EQ(buffer.Arrive(10.0, 0, late), 0u);
+    EXPECT_EQ(buffer.Arrive(11.0, 1, late), 0u);
+    // Packet 2 never comes; packet 3 on its own turn is on time.
+    EXPECT_EQ(buffer.Arrive(13.0, 3, late), 0u);
+    EXPECT_FALSE(late);
+    EXPECT_EQ(buffer.Arrive(13.2, 4, late), 1u);
+    EXPECT_FALSE(late);
+    EXPECT_EQ(buffer.Arrive(15.5, 5, late), 0u);  // wanted at 15
     EXPECT_TRUE(late);
 }
 
