@@ -8,7 +8,8 @@
 // declares. A busy machine is told from a faulty sender: frames the output
 // itself counted as skipped, black or late, and packets the capture lost,
 // excuse the faults they cause; pacing must hold for most pictures, so a
-// sender that bursts whole frames fails.
+// sender that bursts whole frames fails. With an ST 2022-7 second path (to
+// 127.0.0.2) the SDP files describe both paths and each is judged on its own.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -39,11 +40,11 @@ using analyze::FaultKind;
 // the datagrams (the capture sees them before it) and sends no ICMP back.
 class PortSink {
 public:
-    explicit PortSink(std::uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    PortSink(std::uint16_t port, std::uint32_t host) : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(host);
         if (fd_ >= 0) bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     ~PortSink() {
@@ -99,14 +100,17 @@ Analysis Analyse(const std::string& pcapPath, const std::vector<std::string>& sd
     for (const std::string& path : sdpFiles) {
         std::stringstream text;
         text << std::ifstream(path).rdbuf();
-        analyze::StreamDescription description;
+        std::vector<analyze::StreamDescription> paths;
         std::string why;
-        if (analyze::ReadSdp(text.str(), description, why) != 0) {
+        if (analyze::ReadSdpPaths(text.str(), paths, why) != 0) {
             analysis.error = path + ": " + why;
             return analysis;
         }
-        description.name = path.substr(path.find_last_of('/') + 1);
-        streams.push_back(description);
+        for (analyze::StreamDescription& description : paths) {
+            description.name = path.substr(path.find_last_of('/') + 1) +
+                               (description.mid.empty() ? "" : " (" + description.mid + ")");
+            streams.push_back(description);
+        }
     }
     analyze::PacketSource source;
     if (source.OpenFile(pcapPath, analysis.error) != 0) return analysis;
@@ -148,21 +152,27 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
         Judged judged;
         double seconds;    // at least; the tiny run goes on to its next keep-alive
         bool toKeepAlive;
+        bool secondPath;   // ST 2022-7: every stream to 127.0.0.2 too, judged path by path
     } cases[] = {
         // 8 packets a frame: every bucket holds a whole frame, so pacing
         // cannot be told from a burst, and a made-up raster has no standard
         // RACTIVE; content, sequence and the keep-alive cadence are judged.
-        {"1080p60,size=64x8,pixels=8", false, Judged::kContent, 2, true},
+        {"1080p60,size=64x8,pixels=8", false, Judged::kContent, 2, true, false},
+        {"1080p60,size=64x8,pixels=8", false, Judged::kContent, 1, false, true},
         // 288 packets a field at 50 fields a second. The send thread gets a
         // real-time priority, as the README asks on a shared machine (where
         // the system refuses it, the output says so and plays on).
-        {"625i50,pixels=8,realtime=10", true, Judged::kContentAndPacing, 4, false},
+        {"625i50,pixels=8,realtime=10", true, Judged::kContentAndPacing, 4, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(std::string(c.format) + (c.secondPath ? " on two paths" : ""));
         const std::uint16_t ports[] = {FreeUdpPort(), FreeUdpPort(), FreeUdpPort()};
-        const PortSink sinks[] = {PortSink(ports[0]), PortSink(ports[1]), PortSink(ports[2])};
-        const std::string entry = std::string(c.format) + ",clock=local,segmentation=off,address=127.0.0.1,video-port=" +
+        constexpr std::uint32_t kSecondHost = 0x7F000002;  // 127.0.0.2
+        const PortSink sinks[] = {PortSink(ports[0], INADDR_LOOPBACK), PortSink(ports[1], INADDR_LOOPBACK),
+                                  PortSink(ports[2], INADDR_LOOPBACK), PortSink(ports[0], kSecondHost),
+                                  PortSink(ports[1], kSecondHost), PortSink(ports[2], kSecondHost)};
+        const std::string entry = std::string(c.format) + (c.secondPath ? ",second-address=127.0.0.2" : "") +
+                                  ",clock=local,segmentation=off,address=127.0.0.1,video-port=" +
                                   std::to_string(ports[0]) + ",audio-port=" + std::to_string(ports[1]) +
                                   ",anc-port=" + std::to_string(ports[2]) + ",sdp=" + folder_.Path() +
                                   ":LoopbackAnalyser";
@@ -178,10 +188,12 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_GE(opened.control.Stats().framesPlayed, 3u) << "the output plays no frame";
 
-        const std::string pcapPath = folder_.Path() + "/" + std::string(c.format).substr(0, 6) + ".pcap";
+        const std::string pcapPath =
+            folder_.Path() + "/" + std::string(c.format).substr(0, 6) + (c.secondPath ? "-2022-7" : "") + ".pcap";
         LoopbackPcap capture;
         bool permitted = true;
-        const std::string filter = "udp and dst host 127.0.0.1 and (dst port " + std::to_string(ports[0]) +
+        const std::string filter = "udp and (dst host 127.0.0.1 or dst host 127.0.0.2) and (dst port " +
+                                   std::to_string(ports[0]) +
                                    " or dst port " + std::to_string(ports[1]) + " or dst port " +
                                    std::to_string(ports[2]) + ")";
         const std::string failed = capture.Start(filter, pcapPath, permitted);
@@ -221,8 +233,10 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
                 << analysis.report;
         const std::string said = figures.str();
 
+        // Each file's paths in turn: video, audio, ancillary data.
         const auto results = analysis.session->Results();
-        ASSERT_EQ(results.size(), 3u) << said;
+        const std::size_t paths = c.secondPath ? 2 : 1;
+        ASSERT_EQ(results.size(), 3 * paths) << said;
         std::uint64_t excusable = 0;
         for (const analyze::StreamResult* result : results) {
             SCOPED_TRACE(result->description.name);
@@ -239,14 +253,23 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
             }
         }
         // Each excused frame breaks the wipe, the tone, the cadence and the
-        // keep-alive count at most; each lost packet a picture and the
-        // sequence.
-        EXPECT_LE(excusable, 4 * excuses + 4 * dropped) << said;
+        // keep-alive count at most, on every path; each lost packet a picture
+        // and the sequence of its path.
+        EXPECT_LE(excusable, 4 * paths * excuses + 4 * dropped) << said;
 
         const analyze::StreamResult& video = *results[0];
-        const analyze::StreamResult& anc = *results[2];
-        EXPECT_GT(video.pictures, 0u) << said;
-        EXPECT_GT(results[1]->packets, 0u) << said;
+        const analyze::StreamResult& anc = *results[2 * paths];
+        for (std::size_t p = 0; p < paths; ++p) {
+            EXPECT_GT(results[p]->pictures, 0u) << said;
+            EXPECT_GT(results[paths + p]->packets, 0u) << said;
+            EXPECT_EQ(results[p]->description.essence, analyze::Essence::kVideo) << said;
+            EXPECT_EQ(results[paths + p]->description.essence, analyze::Essence::kAudio) << said;
+        }
+        if (c.secondPath) {
+            EXPECT_NE(results[0]->description.name.find("(primary)"), std::string::npos) << said;
+            EXPECT_EQ(results[1]->description.destination, kSecondHost) << said;
+            EXPECT_NE(results[1]->description.name.find("(secondary)"), std::string::npos) << said;
+        }
         if (KeepAliveWithin(firstPosition, lastPosition >= 10 ? lastPosition - 10 : 0, c.interlaced)) {
             EXPECT_GE(anc.keepAlives, 1u) << said;
         } else {
