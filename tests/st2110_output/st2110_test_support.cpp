@@ -1,6 +1,7 @@
 #include "st2110_test_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "outputs/common/anc/anc_packet.h"
 #include "outputs/st2110/time/media_clock.h"
@@ -227,6 +230,24 @@ ShellJob::~ShellJob() {
 int ShellJob::Wait() {
     if (thread_.joinable()) thread_.join();
     return status_;
+}
+
+std::string StderrOf(const std::string& folder, const std::function<void()>& body) {
+    const std::string path = folder + "/stderr.txt";
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) return "cannot make " + path;
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file, 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    unlink(path.c_str());
+    return text.str();
 }
 
 }  // namespace kestrum::st2110::test

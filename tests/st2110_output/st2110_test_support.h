@@ -127,4 +127,7 @@ private:
     int status_ = -1;
 };
 
+// Runs `body` with stderr going to a file in `folder` and gives what it wrote.
+std::string StderrOf(const std::string& folder, const std::function<void()>& body);
+
 }  // namespace kestrum::st2110::test
