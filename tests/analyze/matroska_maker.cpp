@@ -68,8 +68,15 @@ int MakeMatroska(const MatroskaShape& shape, const std::string& path, std::strin
             const std::int16_t* from = buffer.data() + slice.offsetFrames * channels;
             tone.insert(tone.end(), from, from + static_cast<std::size_t>(slice.sampleFrames) * channels);
         }
+        // The fault's frame is only looked up when there is a fault: a shape
+        // without one may be shorter than the default fault frame.
+        const bool faulty = shape.fault == MatroskaFault::kAudioGap || shape.fault == MatroskaFault::kMissingFrame;
+        if (faulty && (shape.faultFrame < 0 || shape.faultFrame >= shape.frames)) {
+            why = "the fault frame is not a frame of the signal";
+            return 1;
+        }
         const std::int64_t faultSample =
-            starts[static_cast<std::size_t>(shape.gapBefore + shape.faultFrame)] - toneStart;
+            faulty ? starts[static_cast<std::size_t>(shape.gapBefore + shape.faultFrame)] - toneStart : 0;
         if (shape.fault == MatroskaFault::kAudioGap)
             tone.erase(tone.begin() + (faultSample + 100) * shape.channels,
                        tone.begin() + (faultSample + 101) * shape.channels);
