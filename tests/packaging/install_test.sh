@@ -5,10 +5,11 @@
 # AppStream description are valid, the icon and the manual page are there.
 # The .deb must also satisfy lintian (no tag of any level), carry no
 # maintainer script, and name the package's version in its changelog.
-#   install_test.sh <build dir> install|deb
+#   install_test.sh <build dir> install|deb [every-tag|errors-and-warnings]
 set -euo pipefail
 build="$1"
 what="$2"
+lintian_level="${3:-every-tag}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -104,12 +105,20 @@ deb)
     # lintian refuses nothing as root, but says so; its own tags are what count,
     # every one of them (the few false ones are overridden, with the reason, in
     # packaging/linux/lintian-overrides).
-    lintian --display-info --pedantic --display-experimental --fail-on error,warning,info,pedantic,experimental \
-        --tag-display-limit 0 "${deb[0]}" >"$scratch/lintian" 2>&1 ||
-        fail "lintian reports tags on the .deb:
+    if [[ "$lintian_level" == every-tag ]]; then
+        lintian --display-info --pedantic --display-experimental --fail-on error,warning,info,pedantic,experimental \
+            --tag-display-limit 0 "${deb[0]}" >"$scratch/lintian" 2>&1 ||
+            fail "lintian reports tags on the .deb:
 $(cat "$scratch/lintian")"
-    ! grep -qE '^[EWIPX]: ' "$scratch/lintian" || fail "lintian reports tags on the .deb:
+        ! grep -qE '^[EWIPX]: ' "$scratch/lintian" || fail "lintian reports tags on the .deb:
 $(cat "$scratch/lintian")"
+    else
+        # A sanitizer's build is not what ships: not hardened, and its strings
+        # lie otherwise, so the overrides may go unused.
+        lintian --fail-on error,warning --suppress-tags unused-override --tag-display-limit 0 "${deb[0]}" \
+            >"$scratch/lintian" 2>&1 || fail "lintian reports errors or warnings on the .deb:
+$(cat "$scratch/lintian")"
+    fi
     [[ -s "$scratch/lintian" ]] && cat "$scratch/lintian"
     ;;
 *)
