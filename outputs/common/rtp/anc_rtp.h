@@ -58,8 +58,3 @@ std::vector<uint8_t> BuildAncRtpPacket(const RtpHeaderFields& header, uint16_t e
 bool ParseAncRtpPacket(std::span<const uint8_t> bytes, ParsedAncRtp& out);
 
 }  // namespace kestrum::rtp
-
-namespace kestrum {
-// The name the GStreamer output library knows these by.
-namespace gst_rtp = rtp;
-}  // namespace kestrum

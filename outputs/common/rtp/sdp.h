@@ -67,8 +67,3 @@ bool IsMulticastIpv4(const std::string& address);
 std::string SdpText(const SdpStream& stream);
 
 }  // namespace kestrum::rtp
-
-namespace kestrum {
-// The name the GStreamer output library knows these by.
-namespace gst_rtp = rtp;
-}  // namespace kestrum
