@@ -21,26 +21,6 @@
 namespace kestrum::st2110::test {
 namespace {
 
-// Runs `body` with stderr going to a file in `folder` and gives what it wrote.
-template <class Body>
-std::string CaptureStderr(const std::string& folder, Body&& body) {
-    const std::string path = folder + "/stderr.txt";
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::fflush(stderr);
-    const int saved = dup(2);
-    dup2(file, 2);
-    body();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(file);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    unlink(path.c_str());
-    return text.str();
-}
-
 class St2110BadInputTest : public ::testing::Test {
 protected:
     void TearDown() override { SetConfigurationText(std::nullopt); }
@@ -108,7 +88,7 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
             entry += ",ptp-socket=" + ptp4l->path();
         }
         OpenedSt2110 opened;
-        const std::string said = CaptureStderr(folder_.Path(), [&] { opened = OpenWith(entry); });
+        const std::string said = StderrOf(folder_.Path(), [&] { opened = OpenWith(entry); });
         EXPECT_EQ(opened.openResult, E_FAIL) << c.what;
         EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
@@ -123,7 +103,7 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
 TEST_F(St2110BadInputTest, SendErrorsAreSaidAtOnceAndInTheSummary) {
     OpenedSt2110 opened;
     std::string whilePlaying;
-    const std::string said = CaptureStderr(folder_.Path(), [&] {
+    const std::string said = StderrOf(folder_.Path(), [&] {
         opened = OpenWith("720p50,size=64x8,pixels=8,clock=local,address=127.255.255.255,sdp=" + folder_.Path());
         if (opened.openResult != S_OK) return;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5 * KESTRUM_TEST_SLOWDOWN);
