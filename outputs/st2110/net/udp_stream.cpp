@@ -104,10 +104,15 @@ std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secon
             std::string& learnt = config == &primary ? sourceAddress_ : secondSourceAddress_;
             const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             if (probe >= 0) {
-                // A multicast stream leaves by the named interface, not the
-                // route's: its source is that interface's address.
+                // The stream leaves by the named interface, not the route's:
+                // its source is that interface's address, so the probe asks
+                // the way the stream's socket was told to go.
                 const ip_mreqn via{{}, {}, static_cast<int>(if_nametoindex(config->interfaceName.c_str()))};
-                if (via.imr_ifindex > 0) ::setsockopt(probe, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via);
+                if (via.imr_ifindex > 0 && IsMulticast(path->destination.sin_addr))
+                    ::setsockopt(probe, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via);
+                else if (via.imr_ifindex > 0)
+                    ::setsockopt(probe, SOL_SOCKET, SO_BINDTODEVICE, config->interfaceName.c_str(),
+                                 static_cast<socklen_t>(config->interfaceName.size()));
                 sockaddr_in mine{};
                 socklen_t length = sizeof mine;
                 if (::connect(probe, reinterpret_cast<const sockaddr*>(&path->destination), sizeof path->destination) ==
