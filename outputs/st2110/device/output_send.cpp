@@ -219,9 +219,9 @@ void OutputCore::SendFrame(std::uint64_t frame) {
     // The sender's own view of ST 2110-21's network model: a bucket that
     // drains one packet per TDRAIN, filled by each send; its peak against
     // CMAX.
-    double bucket[2] = {};
+    double bucket = 0;  // one stream on the wire: both fields fill the same bucket
     double bucketPeak = 0;
-    std::int64_t lastSend[2] = {};
+    std::int64_t lastSend = 0;
     for (int guard = 0; guard < 1'000'000 && !stopping_; ++guard) {
         const std::int64_t now = clock_.NowNs();
         std::int64_t wake = INT64_MAX;
@@ -235,13 +235,16 @@ void OutputCore::SendFrame(std::uint64_t frame) {
             Picture& picture = pictures_[k];
             const std::size_t total = picture.packets.size();
             if (next[k] >= total) continue;
+            // A field's packets follow the whole of the field before (RTP
+            // sequence order on the wire), however late that one is.
+            if (k > 0 && next[k - 1] < pictures_[k - 1].packets.size()) continue;
             const double trs = trsNs[k];
             if (now >= start[k]) {
                 // Packets due by now, plus the lead; as many as the bucket
                 // has room for.
                 const auto due = static_cast<std::size_t>(static_cast<double>(now - start[k]) / trs) + 1;
                 const std::size_t allowed = std::min(total, due + lead);
-                const double level = BucketLevel(bucket[k], now - lastSend[k], drainNs[k]);
+                const double level = BucketLevel(bucket, now - lastSend, drainNs[k]);
                 const auto room = static_cast<std::size_t>(std::max(0.0, ceiling - level));
                 const std::size_t count = allowed > next[k] ? std::min(allowed - next[k], room) : 0;
                 if (count > 0) {
@@ -256,9 +259,9 @@ void OutputCore::SendFrame(std::uint64_t frame) {
                     // The packets are counted in when the send returned: they
                     // have all left by then, however long it took.
                     const std::int64_t sent = clock_.NowNs();
-                    bucket[k] = BucketLevel(bucket[k], sent - lastSend[k], drainNs[k]) + static_cast<double>(count);
-                    bucketPeak = std::max(bucketPeak, bucket[k]);
-                    lastSend[k] = sent;
+                    bucket = BucketLevel(bucket, sent - lastSend, drainNs[k]) + static_cast<double>(count);
+                    bucketPeak = std::max(bucketPeak, bucket);
+                    lastSend = sent;
                     next[k] += count;
                 }
             }
@@ -267,7 +270,7 @@ void OutputCore::SendFrame(std::uint64_t frame) {
             // Wake when both the bucket and the lead allow a whole burst.
             const std::size_t wanted = std::min(burst, total - next[k]);
             const double drainedAt =
-                static_cast<double>(lastSend[k]) + (bucket[k] - (ceiling - static_cast<double>(wanted))) * drainNs[k];
+                static_cast<double>(lastSend) + (bucket - (ceiling - static_cast<double>(wanted))) * drainNs[k];
             const double leadAt =
                 static_cast<double>(start[k]) + (static_cast<double>(next[k] + wanted) - static_cast<double>(lead)) * trs;
             const double at = std::max({drainedAt, leadAt, static_cast<double>(start[k])});
