@@ -23,6 +23,12 @@ std::string ReadFile(const char* path, std::string& fault) {
     return content;
 }
 
+void ReportIssues(const ParsedConfig& parsed, const std::string& prefix) {
+    for (const ConfigIssue& issue : parsed.issues)
+        ReportOnce(prefix + ": configuration entry " + std::to_string(issue.entryNumber) + " '" + issue.entryText +
+                   "' is left out: " + issue.message);
+}
+
 }  // namespace
 
 const char* NonEmptyVariable(const char* name) {
@@ -53,9 +59,16 @@ ConfigReading ReadConfigurationText(const ConfigPlace& place) {
         ReportOnce(prefix + ": configuration file '" + path + "' " + fileFault +
                    (reading.useDefaults ? "; using the default outputs"
                                         : "; using only the outputs in " + std::string(place.entriesVariable)));
-    for (const ConfigIssue& issue : reading.parsed.issues)
-        ReportOnce(prefix + ": configuration entry " + std::to_string(issue.entryNumber) + " '" + issue.entryText +
-                   "' is left out: " + issue.message);
+    ReportIssues(reading.parsed, prefix);
+    return reading;
+}
+
+ConfigReading ReadConfiguration(const std::optional<std::string>& text, const ConfigPlace& place) {
+    if (!text) return ReadConfigurationText(place);
+    ConfigReading reading;
+    reading.parsed = ParseConfiguration(*text, place.rules);
+    reading.useDefaults = reading.parsed.entries.empty() && reading.parsed.issues.empty();
+    ReportIssues(reading.parsed, std::string(place.reportPrefix));
     return reading;
 }
 

@@ -3,6 +3,7 @@
 // be read are reported on stderr, each distinct report once per process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ struct ConfigReading {
 
 // Reads the configuration afresh and reports what had to be left out.
 ConfigReading ReadConfigurationText(const ConfigPlace& place);
+
+// Parses `text` when there is one (a control API put it in place of the
+// environment), else reads the environment as ReadConfigurationText does;
+// the entries left out are reported alike.
+ConfigReading ReadConfiguration(const std::optional<std::string>& text, const ConfigPlace& place);
 
 // The variable's value, or null when it is unset or empty.
 const char* NonEmptyVariable(const char* name);

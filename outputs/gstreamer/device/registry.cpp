@@ -7,6 +7,7 @@
 #include "outputs/gstreamer/config/item_values.h"
 #include "outputs/gstreamer/config/sink_plan.h"
 #include "outputs/gstreamer/gst_device.h"
+#include "outputs/common/com/library_state.h"
 #include "outputs/common/config/config_text.h"
 #include "outputs/common/config/presets.h"
 
@@ -16,15 +17,9 @@ namespace {
 constexpr std::string_view kProductName = "GStreamer output";
 constexpr std::uint32_t kMaxPtpTimeoutSeconds = 600;
 
-struct State {
-    std::mutex mutex;
-    std::optional<std::string> configText;
-    std::uint64_t serial = 0;
-    std::shared_ptr<OutputCore> latest;
-};
-
-State& TheState() {
-    static auto* state = new State;  // lives as long as the process: outputs may close during exit
+outputs::LibraryState<OutputCore>& TheState() {
+    // Lives as long as the process: outputs may close during exit.
+    static auto* state = new outputs::LibraryState<OutputCore>;
     return *state;
 }
 
@@ -84,37 +79,18 @@ bool InitialiseGstreamer(std::string& fault) {
 }
 
 LibraryConfig CurrentConfig() {
-    std::optional<std::string> text;
-    {
-        std::lock_guard lock(TheState().mutex);
-        text = TheState().configText;
-    }
-    outputs::ConfigReading reading;
-    if (text) {
-        reading.parsed = outputs::ParseConfiguration(*text, Rules());
-        reading.useDefaults = reading.parsed.entries.empty() && reading.parsed.issues.empty();
-        for (const outputs::ConfigIssue& issue : reading.parsed.issues)
-            outputs::ReportOnce("kestrum gstreamer output: configuration entry " + std::to_string(issue.entryNumber) +
-                                " '" + issue.entryText + "' is left out: " + issue.message);
-    } else {
-        reading = outputs::ReadConfigurationText(
-            {"kestrum gstreamer output", "KESTRUM_GST_CONFIG", "KESTRUM_GST_OUTPUTS", Rules()});
-    }
+    outputs::ConfigReading reading = outputs::ReadConfiguration(
+        TheState().ConfigurationText(),
+        {"kestrum gstreamer output", "KESTRUM_GST_CONFIG", "KESTRUM_GST_OUTPUTS", Rules()});
     LibraryConfig config;
     config.entries = reading.useDefaults ? DefaultEntries() : std::move(reading.parsed.entries);
     ApplyOptions(reading.parsed.options, config);
     return config;
 }
 
-std::uint64_t NextSerial() {
-    std::lock_guard lock(TheState().mutex);
-    return ++TheState().serial;
-}
+std::uint64_t NextSerial() { return TheState().NextSerial(); }
 
-void RememberOutput(std::shared_ptr<OutputCore> core) {
-    std::lock_guard lock(TheState().mutex);
-    TheState().latest = std::move(core);
-}
+void RememberOutput(std::shared_ptr<OutputCore> core) { TheState().RememberOutput(std::move(core)); }
 
 // ---- Control API ----------------------------------------------------------------
 
@@ -129,14 +105,8 @@ bool OpenedOutput::Released() const { return core_ && core_->Released(); }
 Statistics OpenedOutput::Stats() const { return core_ ? core_->Stats() : Statistics{}; }
 std::string OpenedOutput::Name() const { return core_ ? core_->Name() : std::string(); }
 
-OpenedOutput LatestOutput() {
-    std::lock_guard lock(TheState().mutex);
-    return OpenedOutput(TheState().latest);
-}
+OpenedOutput LatestOutput() { return OpenedOutput(TheState().LatestOutput()); }
 
-void SetConfigurationText(std::optional<std::string> text) {
-    std::lock_guard lock(TheState().mutex);
-    TheState().configText = std::move(text);
-}
+void SetConfigurationText(std::optional<std::string> text) { TheState().SetConfigurationText(std::move(text)); }
 
 }  // namespace kestrum::gst_output

@@ -1,8 +1,8 @@
 #include "outputs/st2110/device/registry.h"
 
-#include <mutex>
 #include <optional>
 
+#include "outputs/common/com/library_state.h"
 #include "outputs/common/config/config_text.h"
 #include "outputs/common/config/presets.h"
 #include "outputs/st2110/config/stream_plan.h"
@@ -13,15 +13,9 @@ namespace {
 
 constexpr std::string_view kProductName = "ST 2110 output";
 
-struct State {
-    std::mutex mutex;
-    std::optional<std::string> configText;
-    std::uint64_t serial = 0;
-    std::shared_ptr<OutputCore> latest;
-};
-
-State& TheState() {
-    static auto* state = new State;  // lives as long as the process: outputs may close during exit
+outputs::LibraryState<OutputCore>& TheState() {
+    // Lives as long as the process: outputs may close during exit.
+    static auto* state = new outputs::LibraryState<OutputCore>;
     return *state;
 }
 
@@ -44,22 +38,9 @@ std::vector<outputs::OutputEntry> DefaultEntries() {
 }  // namespace
 
 LibraryConfig CurrentConfig() {
-    std::optional<std::string> text;
-    {
-        std::lock_guard lock(TheState().mutex);
-        text = TheState().configText;
-    }
-    outputs::ConfigReading reading;
-    if (text) {
-        reading.parsed = outputs::ParseConfiguration(*text, Rules());
-        reading.useDefaults = reading.parsed.entries.empty() && reading.parsed.issues.empty();
-        for (const outputs::ConfigIssue& issue : reading.parsed.issues)
-            outputs::ReportOnce("kestrum st2110 output: configuration entry " + std::to_string(issue.entryNumber) +
-                                " '" + issue.entryText + "' is left out: " + issue.message);
-    } else {
-        reading = outputs::ReadConfigurationText(
-            {"kestrum st2110 output", "KESTRUM_ST2110_CONFIG", "KESTRUM_ST2110_OUTPUTS", Rules()});
-    }
+    outputs::ConfigReading reading = outputs::ReadConfiguration(
+        TheState().ConfigurationText(),
+        {"kestrum st2110 output", "KESTRUM_ST2110_CONFIG", "KESTRUM_ST2110_OUTPUTS", Rules()});
     LibraryConfig config;
     config.entries = reading.useDefaults ? DefaultEntries() : std::move(reading.parsed.entries);
     const outputs::GlobalOptions& options = reading.parsed.options;
@@ -70,15 +51,9 @@ LibraryConfig CurrentConfig() {
     return config;
 }
 
-std::uint64_t NextSerial() {
-    std::lock_guard lock(TheState().mutex);
-    return ++TheState().serial;
-}
+std::uint64_t NextSerial() { return TheState().NextSerial(); }
 
-void RememberOutput(std::shared_ptr<OutputCore> core) {
-    std::lock_guard lock(TheState().mutex);
-    TheState().latest = std::move(core);
-}
+void RememberOutput(std::shared_ptr<OutputCore> core) { TheState().RememberOutput(std::move(core)); }
 
 // ---- Control API ----------------------------------------------------------------
 
@@ -96,14 +71,8 @@ std::vector<std::string> OpenedOutput::SdpFiles() const {
     return core_ ? core_->SdpFiles() : std::vector<std::string>{};
 }
 
-OpenedOutput LatestOutput() {
-    std::lock_guard lock(TheState().mutex);
-    return OpenedOutput(TheState().latest);
-}
+OpenedOutput LatestOutput() { return OpenedOutput(TheState().LatestOutput()); }
 
-void SetConfigurationText(std::optional<std::string> text) {
-    std::lock_guard lock(TheState().mutex);
-    TheState().configText = std::move(text);
-}
+void SetConfigurationText(std::optional<std::string> text) { TheState().SetConfigurationText(std::move(text)); }
 
 }  // namespace kestrum::st2110
