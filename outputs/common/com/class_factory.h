@@ -53,4 +53,13 @@ inline HRESULT GetClassObject(IClassFactory& factory, REFCLSID clsid, REFIID iid
     return factory.QueryInterface(iid, object);
 }
 
+// Asks a newly made `list` (holding its first reference) for `iid` and drops
+// that reference: the caller holds what QueryInterface handed out, or nothing.
+template <class List>
+HRESULT HandOut(List* list, REFIID iid, void** object) {
+    const HRESULT result = list->QueryInterface(iid, object);
+    list->Release();
+    return result;
+}
+
 }  // namespace kestrum::outputs

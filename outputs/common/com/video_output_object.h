@@ -96,4 +96,12 @@ private:
     std::shared_ptr<Core> core_;
 };
 
+// The policy of a library whose output offers IVbiOutput when its entry has
+// VBI lines and whose core ends with Close().
+template <class Core>
+struct EntryVbiPolicy {
+    static bool OffersVbi(const Core& core) { return core.Entry().hasVbi; }
+    static void Close(Core& core) noexcept { core.Close(); }
+};
+
 }  // namespace kestrum::outputs

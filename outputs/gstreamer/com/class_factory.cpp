@@ -9,10 +9,7 @@ namespace {
 
 HRESULT CreateOutputList(REFIID iid, void** object) {
     LibraryConfig config = CurrentConfig();
-    auto* list = new OutputListObject(std::move(config.entries), config.settings, std::move(config.settingsFault));
-    const HRESULT result = list->QueryInterface(iid, object);
-    list->Release();
-    return result;
+    return outputs::HandOut(new OutputListObject(std::move(config.entries), config.settings, std::move(config.settingsFault)), iid, object);
 }
 
 }  // namespace

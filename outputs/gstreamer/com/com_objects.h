@@ -13,29 +13,20 @@
 
 namespace kestrum::gst_output {
 
-using outputs::Guarded;
-
-struct OutputObjectPolicy {
-    static bool OffersVbi(const OutputCore& core) { return core.Entry().hasVbi; }
-    static void Close(OutputCore& core) noexcept { core.Close(); }
-};
-using VideoOutputObject = outputs::VideoOutputObject<OutputCore, OutputObjectPolicy>;
+using VideoOutputObject = outputs::VideoOutputObject<OutputCore, outputs::EntryVbiPolicy<OutputCore>>;
 
 class OutputListObject final : public outputs::OutputListBase<OutputListObject, OutputCore> {
 public:
     OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings, std::string settingsFault);
 
-    HRESULT GetCount(std::int32_t* count) override;
     // Builds and starts the entry's pipeline; when that fails, says why in
     // one line on stderr and returns E_FAIL.
     HRESULT Open(std::int32_t index, std::int32_t kind, IUnknown** output) override;
-    HRESULT GetInfo(std::int32_t index, OutputInfo* info) override;
-    HRESULT GetFrameEventName(std::int32_t index, BSTR* name) override;
 
 private:
     friend RefCounted;
     ~OutputListObject() = default;
-    void* InterfaceFor(REFIID iid);
+    using OutputListBase::InterfaceFor;
 
     const LibrarySettings settings_;
     const std::string settingsFault_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "outputs/common/com/class_factory.h"
 #include "outputs/virtual/com/video_output.h"
 #include "outputs/virtual/device/fault_points.h"
 #include "outputs/virtual/device/registry.h"
@@ -112,10 +113,7 @@ HRESULT OutputListObject::GetFrameEventName(std::int32_t index, BSTR* name) {
 }
 
 HRESULT CreateOutputList(REFIID iid, void** object) {
-    auto* list = new OutputListObject(Registry::Instance().EntriesForNewList());
-    const HRESULT result = list->QueryInterface(iid, object);
-    list->Release();
-    return result;
+    return outputs::HandOut(new OutputListObject(Registry::Instance().EntriesForNewList()), iid, object);
 }
 
 }  // namespace kestrum::virtual_output
