@@ -179,37 +179,6 @@ void OutputCore::PushFrame(std::uint64_t position) {
     }
 }
 
-HRESULT OutputCore::BeginFrame(std::uint64_t position, std::int64_t /*reserved*/) {
-    std::lock_guard fill(fillMutex_);
-    {
-        std::lock_guard lock(stateMutex_);
-        if (frameOpen_) {
-            ++stats_.abandonedFrames;
-            frameOpen_ = false;
-        }
-        // Behind means already pushed to the sinks: at or before the position.
-        const outputs::Admission admission = queue_.Admit(position, position_);
-        if (admission != outputs::Admission::kAccepted) {
-            if (position == 0 && admission == outputs::Admission::kBehind)
-                ++stats_.probes;  // the program's startup probe
-            else
-                ++stats_.refusals;
-            return S_FALSE;
-        }
-    }
-    filling_.Clear(position);
-    frameOpen_ = true;
-    return S_OK;
-}
-
-HRESULT OutputCore::CountPut(HRESULT result) {
-    if (FAILED(result)) {
-        std::lock_guard lock(stateMutex_);
-        ++stats_.rejectedPuts;
-    }
-    return result;
-}
-
 HRESULT OutputCore::PutPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
                                bool fieldCall, std::int32_t field) {
     std::lock_guard fill(fillMutex_);
@@ -228,64 +197,12 @@ HRESULT OutputCore::PutPicture(const std::uint8_t* data, std::int32_t size, std:
     return S_OK;
 }
 
-HRESULT OutputCore::PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
-                                  std::int32_t format) {
-    return PutPicture(data, size, pitch, format, false, 0);
-}
-
-HRESULT OutputCore::PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch,
-                                  std::int32_t format, std::int32_t field) {
-    return PutPicture(data, size, pitch, format, true, field);
-}
-
-HRESULT OutputCore::PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t /*reserved*/,
-                             std::uint32_t channelMask) {
-    std::lock_guard fill(fillMutex_);
-    const HRESULT result = outputs::CheckAudio(entry_, frameOpen_, data, size, channelMask);
-    if (FAILED(result)) return CountPut(result);
-    if (size > 0) filling_.audio.insert(filling_.audio.end(), data, data + size);
-    return S_OK;
-}
-
 HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                                std::int32_t field) {
     std::lock_guard fill(fillMutex_);
     // Checked as every output checks it; no sink here carries ancillary
     // data, so a line that passes is taken and not played.
     return CountPut(outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field));
-}
-
-HRESULT OutputCore::EndFrame() {
-    std::lock_guard fill(fillMutex_);
-    const bool wasOpen = frameOpen_;
-    frameOpen_ = false;
-    std::lock_guard lock(stateMutex_);
-    if (!wasOpen) {
-        ++stats_.strayEndFrames;
-        return E_UNEXPECTED;
-    }
-    if (filling_.position <= position_) {
-        ++stats_.lateCommits;  // its push time passed while it was filled
-        filling_.video.reset();
-        return S_FALSE;
-    }
-    queue_.Commit(filling_);
-    filling_.video.reset();  // the slot's old buffer, if any, goes back to the pool
-    ++stats_.framesCommitted;
-    return S_OK;
-}
-
-HRESULT OutputCore::GetPosition(std::uint64_t* position, std::int64_t* reserved) {
-    if (!position) return E_POINTER;
-    std::lock_guard lock(stateMutex_);
-    *position = position_;
-    if (reserved) *reserved = 0;
-    return S_OK;
-}
-
-std::uint64_t OutputCore::Position() const {
-    std::lock_guard lock(stateMutex_);
-    return position_;
 }
 
 Statistics OutputCore::Stats() const {

@@ -22,6 +22,7 @@
 #include "outputs/gstreamer/engine/pipeline.h"
 #include "outputs/gstreamer/gst_device.h"
 #include "outputs/common/config/output_entry.h"
+#include "outputs/common/queue/frame_calls.h"
 #include "outputs/common/queue/frame_queue.h"
 #include "platform/kernel/event.h"
 
@@ -46,9 +47,12 @@ struct GstFrame {
         pictures[0] = pictures[1] = false;
         audio.clear();
     }
+    // Once EndFrame is done with it: its picture (after a commit, the
+    // slot's old one) goes back to the pipeline's pool.
+    void ReturnBuffers() { video.reset(); }
 };
 
-class OutputCore {
+class OutputCore : public outputs::FrameCalls<OutputCore, GstFrame> {
 public:
     OutputCore(outputs::OutputEntry entry, SinkPlan plan, std::int32_t listIndex, std::uint64_t serial,
                LibrarySettings settings);
@@ -62,29 +66,22 @@ public:
     // Stops the time line and the pipeline (files are finished) and reports.
     void Close();
 
-    // The frame calls (outputs/common/com/output_core_contract.h); the
-    // record queries are answered from the entry by the shared object.
-    HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved);
-    HRESULT PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format);
-    HRESULT PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
-                          std::int32_t field);
-    HRESULT PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved, std::uint32_t channelMask);
-    HRESULT EndFrame();
-    HRESULT GetPosition(std::uint64_t* position, std::int64_t* reserved);
+    // The frame calls (outputs/common/com/output_core_contract.h): those
+    // alike in the network outputs come from FrameCalls; the record queries
+    // are answered from the entry by the shared object.
     HRESULT PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                        std::int32_t field);
 
     const outputs::OutputEntry& Entry() const { return entry_; }
     std::u16string EventName() const { return eventName_; }
     std::string Name() const { return name_; }
-    std::uint64_t Position() const;
     Statistics Stats() const;
     bool Released() const { return released_.load(); }
 
 private:
+    friend FrameCalls;  // the frame calls alike in the network outputs
     HRESULT PutPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
                        bool fieldCall, std::int32_t field);
-    HRESULT CountPut(HRESULT result);
     void TickLoop();
     void Tick();
     void PushFrame(std::uint64_t position);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "outputs/common/config/output_entry.h"
+#include "outputs/common/queue/frame_calls.h"
 #include "outputs/common/queue/frame_queue.h"
 #include "outputs/common/rtp/anc_rtp.h"
 #include "outputs/st2110/config/stream_plan.h"
@@ -47,9 +48,12 @@ struct St2110Frame {
         anc[0].clear();
         anc[1].clear();
     }
+    // Keeps its vectors (after a commit, the slot's old ones): the next
+    // frame fills them again without allocating.
+    void ReturnBuffers() {}
 };
 
-class OutputCore {
+class OutputCore : public outputs::FrameCalls<OutputCore, St2110Frame> {
 public:
     OutputCore(outputs::OutputEntry entry, StreamPlan plan, std::int32_t listIndex, std::uint64_t serial,
                LibrarySettings settings);
@@ -63,30 +67,21 @@ public:
     std::string Open();
     void Close();
 
-    HRESULT QueryPixelFormat(std::int32_t* format, std::int32_t* alternative);
-    HRESULT BeginFrame(std::uint64_t position, std::int64_t reserved);
-    HRESULT PutVideoFrame(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format);
-    HRESULT PutVideoField(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
-                          std::int32_t field);
-    HRESULT PutAudio(const std::uint8_t* data, std::int32_t size, std::int32_t reserved, std::uint32_t channelMask);
-    HRESULT EndFrame();
-    HRESULT GetPosition(std::uint64_t* position, std::int64_t* reserved);
-    HRESULT GetVideoFormat(VideoFormat* format);
-    HRESULT GetAudioFormat(AudioFormat* format);
-    HRESULT GetVbiFormat(std::int32_t* width, std::int32_t* field1Lines, std::int32_t* field2Lines,
-                         std::int32_t* tenBit);
+    // The frame calls (outputs/common/com/output_core_contract.h): those
+    // alike in the network outputs come from FrameCalls; the record queries
+    // are answered from the entry by the shared object.
     HRESULT PutVbiLine(const std::uint8_t* data, std::int32_t size, std::int32_t format, std::int32_t line,
                        std::int32_t field);
 
     const outputs::OutputEntry& Entry() const { return entry_; }
     std::u16string EventName() const { return eventName_; }
     std::string Name() const { return name_; }
-    std::uint64_t Position() const;
     Statistics Stats() const;
     bool Released() const { return released_.load(); }
     std::vector<std::string> SdpFiles() const { return sdpFiles_; }
 
 private:
+    friend FrameCalls;  // the frame calls alike in the network outputs
     struct Picture {
         VideoPictureShape shape;
         std::vector<VideoPacketSpec> packets;
@@ -103,7 +98,6 @@ private:
     std::string WriteSdpFiles();
     HRESULT PutPicture(const std::uint8_t* data, std::int32_t size, std::int32_t pitch, std::int32_t format,
                        bool fieldCall, std::int32_t field);
-    HRESULT CountPut(HRESULT result);
     void SendLoop(std::uint64_t firstFrame);
     void TakeFrame(std::uint64_t frame);
     void SendFrame(std::uint64_t frame);
