@@ -6,44 +6,6 @@
 
 namespace kestrum::gst_output::test {
 
-OpenedGst OpenWith(const std::string& configuration) {
-    SetConfigurationText(configuration);
-    OpenedGst opened;
-    if (CoCreateInstance(CLSID_OutputLibrary, nullptr, kOutputLibraryContext, IID_IOutputList,
-                         opened.list.ReleaseAndGetVoidAddress()) != S_OK)
-        return opened;
-    ComPtr<IUnknown> object;
-    opened.openResult = opened.list->Open(0, kOutputKindVideoRenderer, object.ReleaseAndGetAddressOf());
-    if (object) object.As(IID_IVideoOutput, opened.video);
-    if (opened.video) opened.video.As(IID_IVbiOutput, opened.vbi);
-    if (opened.openResult == S_OK) opened.control = LatestOutput();
-    return opened;
-}
-
-std::vector<std::uint8_t> WipeUyvy(std::int32_t width, std::int32_t lines, std::int32_t position) {
-    std::vector<std::uint8_t> picture(std::size_t(width) * 2 * std::size_t(lines));
-    for (std::int32_t line = 0; line < lines; ++line)
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* pixel = &picture[(std::size_t(line) * std::size_t(width) + std::size_t(x)) * 2];
-            pixel[0] = 0x80;
-            pixel[1] = x < position ? 0x10 : 0xEB;
-        }
-    return picture;
-}
-
-std::vector<std::uint8_t> Wipe16(std::int32_t width, std::int32_t lines, std::int32_t position) {
-    std::vector<std::uint8_t> picture(std::size_t(width) * 4 * std::size_t(lines));
-    for (std::int32_t line = 0; line < lines; ++line)
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* pixel = &picture[(std::size_t(line) * std::size_t(width) + std::size_t(x)) * 4];
-            pixel[0] = 0x00;
-            pixel[1] = x < position ? 0x10 : 0xEB;
-            pixel[2] = 0x00;
-            pixel[3] = 0x80;
-        }
-    return picture;
-}
-
 std::vector<std::uint8_t> ToneSlice(std::int32_t sampleRate, std::int32_t channels, std::uint64_t first,
                                     std::uint64_t count) {
     const std::uint64_t period = static_cast<std::uint64_t>(sampleRate / 400);

@@ -15,27 +15,28 @@
 #include "outputs/gstreamer/gst_device.h"
 #include "platform/com/com_ptr.h"
 #include "playout/output_library.h"
+#include "support/opened_library.h"
 
 namespace kestrum::gst_output::test {
 
 using test_gst::TempDir;  // a scratch folder, removed with everything in it
 
-struct OpenedGst {
-    HRESULT openResult = E_FAIL;
-    ComPtr<IOutputList> list;
-    ComPtr<IVideoOutput> video;
-    ComPtr<IVbiOutput> vbi;
-    OpenedOutput control;
-};
+using OpenedGst = kestrum::test::OpenedLibrary<OpenedOutput>;
 
 // Makes `configuration` the library's configuration and opens entry 0.
-OpenedGst OpenWith(const std::string& configuration);
+inline OpenedGst OpenWith(const std::string& configuration) {
+    return kestrum::test::OpenEntryZero(SetConfigurationText, LatestOutput, configuration);
+}
 
 // The 8-bit picture (format 2, Cb/Cr then Y) with the wipe at `position`:
 // black before it, white from it.
-std::vector<std::uint8_t> WipeUyvy(std::int32_t width, std::int32_t lines, std::int32_t position);
+inline std::vector<std::uint8_t> WipeUyvy(std::int32_t width, std::int32_t lines, std::int32_t position) {
+    return kestrum::test::WipePicture(width, lines, position, kVideoFormat8Bit422);
+}
 // The same picture in format 9 (Y then Cb/Cr, 16-bit little-endian words).
-std::vector<std::uint8_t> Wipe16(std::int32_t width, std::int32_t lines, std::int32_t position);
+inline std::vector<std::uint8_t> Wipe16(std::int32_t width, std::int32_t lines, std::int32_t position) {
+    return kestrum::test::WipePicture(width, lines, position, kVideoFormat16Bit);
+}
 
 // The wipe position a picture of an absolute output position carries.
 inline std::int32_t WipeOf(std::uint64_t position, std::int32_t width) {

@@ -21,20 +21,6 @@
 
 namespace kestrum::st2110::test {
 
-OpenedSt2110 OpenWith(const std::string& configuration) {
-    SetConfigurationText(configuration);
-    OpenedSt2110 opened;
-    if (CoCreateInstance(CLSID_OutputLibrary, nullptr, kOutputLibraryContext, IID_IOutputList,
-                         opened.list.ReleaseAndGetVoidAddress()) != S_OK)
-        return opened;
-    ComPtr<IUnknown> object;
-    opened.openResult = opened.list->Open(0, kOutputKindVideoRenderer, object.ReleaseAndGetAddressOf());
-    if (object) object.As(IID_IVideoOutput, opened.video);
-    if (opened.video) opened.video.As(IID_IVbiOutput, opened.vbi);
-    if (opened.openResult == S_OK) opened.control = LatestOutput();
-    return opened;
-}
-
 std::uint16_t FreeUdpPort() {
     for (int attempt = 0; attempt < 50; ++attempt) {
         const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -49,23 +35,6 @@ std::uint16_t FreeUdpPort() {
         if (port % 2 == 0 && port < 60000) return port;
     }
     return 0;
-}
-
-std::vector<std::uint8_t> WipePicture(std::int32_t width, std::int32_t lines, std::int32_t edge,
-                                      std::int32_t format) {
-    const std::size_t bytes = format == kVideoFormat16Bit ? 4 : 2;
-    std::vector<std::uint8_t> picture(std::size_t(width) * bytes * std::size_t(lines));
-    for (std::int32_t line = 0; line < lines; ++line)
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* p = &picture[(std::size_t(line) * std::size_t(width) + std::size_t(x)) * bytes];
-            const std::uint8_t y = x < edge ? 0x10 : 0xEB;
-            if (bytes == 2) {
-                p[0] = 0x80, p[1] = y;
-            } else {
-                p[0] = 0, p[1] = y, p[2] = 0, p[3] = 0x80;  // top bits of 16-bit words
-            }
-        }
-    return picture;
 }
 
 std::int16_t ToneSample(std::uint64_t sample) {

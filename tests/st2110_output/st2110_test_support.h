@@ -15,27 +15,21 @@
 #include "outputs/st2110/st2110_device.h"
 #include "platform/com/com_ptr.h"
 #include "playout/output_library.h"
+#include "support/opened_library.h"
 
 namespace kestrum::st2110::test {
 
-struct OpenedSt2110 {
-    HRESULT openResult = E_FAIL;
-    ComPtr<IOutputList> list;
-    ComPtr<IVideoOutput> video;
-    ComPtr<IVbiOutput> vbi;
-    OpenedOutput control;
-};
+using OpenedSt2110 = kestrum::test::OpenedLibrary<OpenedOutput>;
 
 // Makes `configuration` the library's configuration and opens entry 0.
-OpenedSt2110 OpenWith(const std::string& configuration);
+inline OpenedSt2110 OpenWith(const std::string& configuration) {
+    return kestrum::test::OpenEntryZero(SetConfigurationText, LatestOutput, configuration);
+}
 
 // A UDP port on 127.0.0.1 nobody uses right now.
 std::uint16_t FreeUdpPort();
 
-// The wipe at `edge`: black (Y 16) left of it, white (Y 235) from it; 8-bit
-// (format 2) and 16-bit (format 9) pictures of `lines` lines.
-std::vector<std::uint8_t> WipePicture(std::int32_t width, std::int32_t lines, std::int32_t edge,
-                                      std::int32_t format);
+using kestrum::test::WipePicture;
 // 400 Hz at 48 kHz, 16-bit, every channel alike, for the absolute sample index.
 std::int16_t ToneSample(std::uint64_t sample);
 // The words DID .. checksum of the keep-alive numbered `number` (DID 0x41,
