@@ -61,14 +61,17 @@ constexpr std::int64_t kCaptureStartNs = 10'000'000;
 
 enum class Judged { kContent, kContentAndPacing };
 
-bool NeverExcused(FaultKind kind) {
+// Faults no busy machine explains. A picture out of order or repeated is one
+// only while the output and the capture lost nothing: frame periods the send
+// thread skipped make the wipe jump, and a jump can read as either.
+bool NeverExcused(FaultKind kind, bool anythingLost) {
     switch (kind) {
+    case FaultKind::kPictureOutOfOrder:
+    case FaultKind::kPictureRepeated: return !anythingLost;
     case FaultKind::kDuplicatePacket:
     case FaultKind::kReorderedPacket:
     case FaultKind::kPacketTooLarge:
     case FaultKind::kOffEpoch:
-    case FaultKind::kPictureOutOfOrder:
-    case FaultKind::kPictureRepeated:
     case FaultKind::kChannelsDiffer:
     case FaultKind::kKeepAliveInvalid:
     case FaultKind::kBadPayload:
@@ -238,6 +241,8 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
         const std::size_t paths = c.secondPath ? 2 : 1;
         ASSERT_EQ(results.size(), 3 * paths) << said;
         std::uint64_t excusable = 0;
+        std::uint64_t unexcusedCount = 0;
+        std::string unexcused;  // the first
         for (const analyze::StreamResult* result : results) {
             SCOPED_TRACE(result->description.name);
             for (const analyze::Fault& fault : result->faults) {
@@ -248,10 +253,16 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
                     continue;
                 // libpcap drops what it held before its filter was set.
                 if (fault.arrivalNs - result->startTaiNs < kCaptureStartNs) continue;
-                EXPECT_FALSE(NeverExcused(fault.kind)) << analyze::FaultName(fault.kind) << ": " << fault.detail;
-                if (!NeverExcused(fault.kind)) ++excusable;
+                if (NeverExcused(fault.kind, excuses + dropped > 0)) {
+                    if (unexcused.empty())
+                        unexcused = result->description.name + ": " + analyze::FaultName(fault.kind) + ": " + fault.detail;
+                    ++unexcusedCount;
+                } else {
+                    ++excusable;
+                }
             }
         }
+        EXPECT_EQ(unexcusedCount, 0u) << "faults no busy machine explains, the first: " << unexcused << "\n" << said;
         // Each excused frame breaks the wipe, the tone, the cadence and the
         // keep-alive count at most, on every path; each lost packet a picture
         // and the sequence of its path.
