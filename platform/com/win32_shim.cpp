@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/kernel/copied_value.h"
+
 // The values com.h copies from the system, kept under names of their own
 // before the system's headers turn theirs into macros, and checked against
 // them below.
@@ -27,18 +29,7 @@ KESTRUM_COM_COPIED(KESTRUM_KEEP)
 
 #include <vector>
 
-namespace {
-// True when a value a header copies by hand is the system's: compared as
-// numbers (signed or not, an enumerator too) so the type may differ.
-template <typename Copied, typename System>
-constexpr bool SameValue(Copied copied, System system) {
-    if constexpr (std::is_enum_v<System>) {
-        return std::cmp_equal(copied, static_cast<std::underlying_type_t<System>>(system));
-    } else {
-        return std::cmp_equal(copied, system);
-    }
-}
-}  // namespace
+using kestrum::kernel::SameValue;
 
 #define KESTRUM_CHECK(name) static_assert(SameValue(kCopied_##name, name), #name " differs from the system's headers");
 KESTRUM_COM_COPIED(KESTRUM_CHECK)

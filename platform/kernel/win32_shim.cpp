@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/kernel/copied_value.h"
+
 // The values event.h copies from the system, kept under names of their own
 // before <windows.h> turns theirs into macros, and checked against it below.
 namespace copied {
@@ -21,18 +23,7 @@ KESTRUM_KERNEL_COPIED(KESTRUM_KEEP)
 
 #include <cstdio>
 
-namespace {
-// True when a value a header copies by hand is the system's: compared as
-// numbers (signed or not, an enumerator too) so the type may differ.
-template <typename Copied, typename System>
-constexpr bool SameValue(Copied copied, System system) {
-    if constexpr (std::is_enum_v<System>) {
-        return std::cmp_equal(copied, static_cast<std::underlying_type_t<System>>(system));
-    } else {
-        return std::cmp_equal(copied, system);
-    }
-}
-}  // namespace
+using kestrum::kernel::SameValue;
 
 #define KESTRUM_CHECK(name) static_assert(SameValue(kCopied_##name, name), #name " differs from <windows.h>");
 KESTRUM_KERNEL_COPIED(KESTRUM_CHECK)
