@@ -90,7 +90,8 @@ std::string TextReport(const Session& session, const std::string& source) {
                             std::to_string(c.vrxMax) + "/" + std::to_string(c.limits.vrxFull) + ", " +
                             std::to_string(c.underruns) + " underruns" +
                             Format(", first packets %.1f/%.1f us late", c.firstLateMaxS * 1e6, c.limits.firstLateS * 1e6) +
-                            Format(", TRS %.3f us, TRO %.3f ms", c.limits.trsS * 1e6, c.limits.troDefaultS * 1e3) +
+                            Format(d.troS >= 0 ? ", TRS %.3f us, TRO %.3f ms (TROFF)" : ", TRS %.3f us, TRO %.3f ms",
+                                   c.limits.trsS * 1e6, (d.troS >= 0 ? d.troS : c.limits.troDefaultS) * 1e3) +
                             (c.Passes() ? "  pass" : "  FAIL") + "\n";
                 }
             }
