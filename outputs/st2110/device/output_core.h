@@ -84,7 +84,7 @@ private:
     friend FrameCalls;  // the frame calls alike in the network outputs
     struct Picture {
         VideoPictureShape shape;
-        std::vector<VideoPacketSpec> packets;
+        std::vector<VideoPacketLayout> packets;
         std::vector<std::uint8_t> headers;  // kVideoHeaderBytes a packet
         std::vector<std::uint8_t> black;
         std::vector<OutgoingPacket> outgoing;

@@ -148,10 +148,10 @@ void OutputCore::SendFrame(std::uint64_t frame) {
         const std::int32_t order = k == firstField ? 0 : 1;  // 0: sent in the first half of the frame
         const std::uint32_t timestamp = VideoTimestamp(frame, order);
         for (std::size_t i = 0; i < picture.packets.size(); ++i) {
-            const VideoPacketSpec& spec = picture.packets[i];
+            const VideoPacketLayout& layout = picture.packets[i];
             std::uint8_t* header = picture.headers.data() + i * kVideoHeaderBytes;
-            WriteVideoHeaders(header, spec, k == 1, 96, videoSequence_++, timestamp, videoSsrc_);
-            picture.outgoing[i] = {header, kVideoHeaderBytes, rows + spec.dataOffset, spec.dataBytes};
+            WriteVideoHeaders(header, layout, k == 1, 96, videoSequence_++, timestamp, videoSsrc_);
+            picture.outgoing[i] = {header, kVideoHeaderBytes, rows + layout.dataOffset, layout.dataBytes};
         }
         // TRO: the part of the picture's time before its first active line.
         start[k] = frameStart + order * pictureNs + static_cast<std::int64_t>(pictureNs * (1.0 - active) * 0.9);

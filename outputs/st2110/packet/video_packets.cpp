@@ -14,8 +14,8 @@ std::size_t RowBytes(const VideoPictureShape& shape) {
     return static_cast<std::size_t>(shape.width / 2) * PgroupBytes(shape.depth);
 }
 
-std::vector<VideoPacketSpec> PlanVideoPackets(const VideoPictureShape& shape, std::size_t maxPayloadBytes) {
-    std::vector<VideoPacketSpec> packets;
+std::vector<VideoPacketLayout> PlanVideoPackets(const VideoPictureShape& shape, std::size_t maxPayloadBytes) {
+    std::vector<VideoPacketLayout> packets;
     const std::size_t pgroup = PgroupBytes(shape.depth);
     if (pgroup == 0 || shape.width == 0 || shape.width % 2 != 0 || shape.rows == 0) return packets;
     if (maxPayloadBytes < kVideoHeaderBytes - kRtpHeaderBytes + pgroup) return packets;
@@ -31,12 +31,12 @@ std::vector<VideoPacketSpec> PlanVideoPackets(const VideoPictureShape& shape, st
         std::size_t pgroupAt = 0;
         for (std::size_t k = 0; k < perRow; ++k) {
             const std::size_t count = base + (k < extra ? 1 : 0);
-            VideoPacketSpec spec;
-            spec.row = row;
-            spec.pixelOffset = static_cast<std::uint32_t>(pgroupAt * 2);
-            spec.dataOffset = row * rowBytes + pgroupAt * pgroup;
-            spec.dataBytes = static_cast<std::uint16_t>(count * pgroup);
-            packets.push_back(spec);
+            VideoPacketLayout layout;
+            layout.row = row;
+            layout.pixelOffset = static_cast<std::uint32_t>(pgroupAt * 2);
+            layout.dataOffset = row * rowBytes + pgroupAt * pgroup;
+            layout.dataBytes = static_cast<std::uint16_t>(count * pgroup);
+            packets.push_back(layout);
             pgroupAt += count;
         }
     }
@@ -44,26 +44,26 @@ std::vector<VideoPacketSpec> PlanVideoPackets(const VideoPictureShape& shape, st
     return packets;
 }
 
-void WriteVideoHeaders(std::uint8_t* out, const VideoPacketSpec& spec, bool secondField, std::uint8_t payloadType,
+void WriteVideoHeaders(std::uint8_t* out, const VideoPacketLayout& layout, bool secondField, std::uint8_t payloadType,
                        std::uint32_t sequence, std::uint32_t timestamp, std::uint32_t ssrc) {
-    WriteRtpHeader(out, spec.marker, payloadType, static_cast<std::uint16_t>(sequence), timestamp, ssrc);
+    WriteRtpHeader(out, layout.marker, payloadType, static_cast<std::uint16_t>(sequence), timestamp, ssrc);
     out[12] = static_cast<std::uint8_t>(sequence >> 24);
     out[13] = static_cast<std::uint8_t>(sequence >> 16);
-    out[14] = static_cast<std::uint8_t>(spec.dataBytes >> 8);
-    out[15] = static_cast<std::uint8_t>(spec.dataBytes);
-    out[16] = static_cast<std::uint8_t>((secondField ? 0x80 : 0) | ((spec.row >> 8) & 0x7F));
-    out[17] = static_cast<std::uint8_t>(spec.row);
-    out[18] = static_cast<std::uint8_t>((spec.pixelOffset >> 8) & 0x7F);  // continuation bit 0: one row a packet
-    out[19] = static_cast<std::uint8_t>(spec.pixelOffset);
+    out[14] = static_cast<std::uint8_t>(layout.dataBytes >> 8);
+    out[15] = static_cast<std::uint8_t>(layout.dataBytes);
+    out[16] = static_cast<std::uint8_t>((secondField ? 0x80 : 0) | ((layout.row >> 8) & 0x7F));
+    out[17] = static_cast<std::uint8_t>(layout.row);
+    out[18] = static_cast<std::uint8_t>((layout.pixelOffset >> 8) & 0x7F);  // continuation bit 0: one row a packet
+    out[19] = static_cast<std::uint8_t>(layout.pixelOffset);
 }
 
-std::vector<std::uint8_t> BuildVideoPacket(const VideoPacketSpec& spec, bool secondField, std::uint8_t payloadType,
+std::vector<std::uint8_t> BuildVideoPacket(const VideoPacketLayout& layout, bool secondField, std::uint8_t payloadType,
                                            std::uint32_t sequence, std::uint32_t timestamp, std::uint32_t ssrc,
                                            std::span<const std::uint8_t> packedPicture) {
-    if (spec.dataOffset + spec.dataBytes > packedPicture.size()) return {};
-    std::vector<std::uint8_t> packet(kVideoHeaderBytes + spec.dataBytes);
-    WriteVideoHeaders(packet.data(), spec, secondField, payloadType, sequence, timestamp, ssrc);
-    std::memcpy(packet.data() + kVideoHeaderBytes, packedPicture.data() + spec.dataOffset, spec.dataBytes);
+    if (layout.dataOffset + layout.dataBytes > packedPicture.size()) return {};
+    std::vector<std::uint8_t> packet(kVideoHeaderBytes + layout.dataBytes);
+    WriteVideoHeaders(packet.data(), layout, secondField, payloadType, sequence, timestamp, ssrc);
+    std::memcpy(packet.data() + kVideoHeaderBytes, packedPicture.data() + layout.dataOffset, layout.dataBytes);
     return packet;
 }
 

@@ -30,7 +30,7 @@ std::size_t RowBytes(const VideoPictureShape& shape);
 
 // One packet of a picture: where its data sits in the packed picture (rows
 // of RowBytes, back to back) and what its headers say.
-struct VideoPacketSpec {
+struct VideoPacketLayout {
     std::uint32_t row = 0;
     std::uint32_t pixelOffset = 0;
     std::size_t dataOffset = 0;
@@ -41,15 +41,15 @@ struct VideoPacketSpec {
 // The packets of a picture whose UDP payloads stay within maxPayloadBytes.
 // Empty when the shape is not one this packetiser takes (odd width, depth not
 // 8 or 10, no rows) or the limit cannot hold one pixel group.
-std::vector<VideoPacketSpec> PlanVideoPackets(const VideoPictureShape& shape, std::size_t maxPayloadBytes);
+std::vector<VideoPacketLayout> PlanVideoPackets(const VideoPictureShape& shape, std::size_t maxPayloadBytes);
 
-// Writes the 20 header bytes of `spec` (RTP header, extended sequence number,
+// Writes the 20 header bytes of `layout` (RTP header, extended sequence number,
 // the row's header with continuation bit 0).
-void WriteVideoHeaders(std::uint8_t* out, const VideoPacketSpec& spec, bool secondField, std::uint8_t payloadType,
+void WriteVideoHeaders(std::uint8_t* out, const VideoPacketLayout& layout, bool secondField, std::uint8_t payloadType,
                        std::uint32_t sequence, std::uint32_t timestamp, std::uint32_t ssrc);
 
 // The whole packet, for tests and for senders that copy.
-std::vector<std::uint8_t> BuildVideoPacket(const VideoPacketSpec& spec, bool secondField, std::uint8_t payloadType,
+std::vector<std::uint8_t> BuildVideoPacket(const VideoPacketLayout& layout, bool secondField, std::uint8_t payloadType,
                                            std::uint32_t sequence, std::uint32_t timestamp, std::uint32_t ssrc,
                                            std::span<const std::uint8_t> packedPicture);
 
