@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "analyze/input/capture_files.h"
+#include "analyze/input/input_file.h"
 #include "analyze/input/matroska_file.h"
 #include "analyze/input/packet_source.h"
 #include "analyze/input/sdp_reader.h"
@@ -27,24 +28,47 @@ std::string BaseName(const std::string& path) {
 // One description a path the file describes, named after the file (and the
 // path's mid).
 int ReadSdpFile(const std::string& path, std::vector<StreamDescription>& out, std::string& why) {
+    if (CheckInputFile(path, why) != 0) return kUnusable;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        why = path + ": cannot be opened";
+        why = Printable(path) + ": cannot be opened";
         return kUnusable;
     }
     std::string text(kMaxSdpBytes + 1, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(file.gcount()));
     if (text.size() > kMaxSdpBytes) {
-        why = path + ": larger than an SDP file can be";
+        why = Printable(path) + ": larger than an SDP file can be";
         return kUnusable;
     }
     std::string reason;
     if (ReadSdpPaths(text, out, reason) != 0) {
-        why = path + ": SDP does not parse: " + reason;
+        why = Printable(path) + ": SDP does not parse: " + reason;
         return kUnusable;
     }
-    for (StreamDescription& d : out) d.name = BaseName(path) + (d.mid.empty() ? "" : " (" + d.mid + ")");
+    for (StreamDescription& d : out) d.name = Printable(BaseName(path)) + (d.mid.empty() ? "" : " (" + d.mid + ")");
+    return 0;
+}
+
+std::string AddressText(const StreamDescription& d) {
+    return std::to_string(d.destination >> 24) + "." + std::to_string(d.destination >> 16 & 255) + "." +
+           std::to_string(d.destination >> 8 & 255) + "." + std::to_string(d.destination & 255) + ":" +
+           std::to_string(d.port);
+}
+
+// The capture gives each packet to the stream of its destination: two
+// descriptions of one destination (an old SDP file beside the new one)
+// would split one stream's packets between them.
+int CheckDestinations(const std::vector<StreamDescription>& streams, const std::vector<std::string>& files,
+                      std::string& why) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (streams[i].destination != streams[j].destination || streams[i].port != streams[j].port) continue;
+            why = Printable(files[j]) + " and " + Printable(files[i]) + " both describe the destination " +
+                  AddressText(streams[i]) + ": give one SDP file a stream";
+            return kUnusable;
+        }
+    }
     return 0;
 }
 
@@ -64,11 +88,41 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+std::string UsageText() {
+    return "usage: kestrum-analyze [--json] [--report FILE.html] [--tai-offset S] CAPTURE.pcap STREAM.sdp...\n"
+           "       kestrum-analyze [--json] [--report FILE.html] --live INTERFACE [--seconds S] STREAM.sdp...\n"
+           "       kestrum-analyze [--json] [--report FILE.html] --capture-files BASE\n"
+           "       kestrum-analyze [--json] [--report FILE.html] FILE.mkv\n"
+           "       kestrum-analyze --help | -h | --version\n"
+           "\n"
+           "Proves that every picture, sample and keep-alive of Kestrum's signal arrived, and when: from a\n"
+           "capture (pcap or pcapng) or an interface with one SDP file a stream, from the virtual output's\n"
+           "capture files BASE.y4m, BASE.wav and BASE.anc.txt, or from the GStreamer output's Matroska file.\n"
+           "\n"
+           "  --json              the report as JSON instead of text\n"
+           "  --report FILE.html  an HTML report with plots besides\n"
+           "  --tai-offset S      TAI minus UTC of the capturing clock (37 s when not given)\n"
+           "  --live INTERFACE    read the interface through libpcap until Ctrl+C\n"
+           "  --seconds S         with --live: stop after S seconds\n"
+           "  --capture-files BASE  the virtual output's capture files\n"
+           "\n"
+           "Ctrl+C or SIGTERM ends any reading; what was read is judged. Exit status: 0 clean, 1 faults\n"
+           "found, 2 the input cannot be used (one line on standard error says why).\n";
+}
+
+std::string VersionText() { return std::string("kestrum-analyze ") + KESTRUM_ANALYZE_VERSION + "\n"; }
+
 int ParseArguments(const std::vector<std::string>& arguments, RunOptions& options, std::string& why) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if (a == "--json") {
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+            return 0;
+        } else if (a == "--version") {
+            options.version = true;
+            return 0;
+        } else if (a == "--json") {
             options.json = true;
         } else if (a == "--report" && hasValue) {
             options.htmlPath = arguments[++i];
@@ -92,9 +146,7 @@ int ParseArguments(const std::vector<std::string>& arguments, RunOptions& option
         } else if (!a.empty() && a[0] != '-' && options.capture.empty()) {
             options.capture = a;
         } else {
-            why = "unknown argument " + a +
-                  " (usage: kestrum-analyze [--json] [--report FILE.html] [--tai-offset S] "
-                  "(CAPTURE.pcap | --live INTERFACE [--seconds S]) STREAM.sdp... | --capture-files BASE | FILE.mkv)";
+            why = "unknown argument " + Printable(a) + " (kestrum-analyze --help says how it is used)";
             return kUnusable;
         }
     }
@@ -122,17 +174,20 @@ namespace {
 
 // The virtual output's capture files or the GStreamer output's Matroska
 // file: no packets, only the signal.
-int RunFiles(const RunOptions& options, std::string& out) {
+int RunFiles(const RunOptions& options, std::string& out, const std::atomic<bool>& stop) {
     std::vector<StreamResult> results;
     std::string why;
-    const std::string& source = options.matroska.empty() ? options.captureFiles : options.matroska;
-    const int read = options.matroska.empty() ? AnalyzeCaptureFiles(source, results, why)
-                                              : AnalyzeMatroskaFile(source, results, why);
+    const std::string source = Printable(options.matroska.empty() ? options.captureFiles : options.matroska);
+    const int read = options.matroska.empty()
+                         ? AnalyzeCaptureFiles(options.captureFiles, results, why, stop)
+                         : (CheckInputFile(options.matroska, why) != 0 ? 1
+                                                                     : AnalyzeMatroskaFile(options.matroska, results, why, stop));
     if (read != 0) {
-        out = "kestrum-analyze: unusable input: " + why + "\n";
+        out = "kestrum-analyze: unusable input: " + Printable(why) + "\n";
         return kUnusable;
     }
     Session session({}, 0);
+    session.Totals().interrupted = stop.load();
     for (StreamResult& result : results) session.AddResult(std::move(result));
     out = options.json ? JsonReport(session, source) : TextReport(session, source);
     if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, source))) {
@@ -145,32 +200,51 @@ int RunFiles(const RunOptions& options, std::string& out) {
 }  // namespace
 
 int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& stop, std::FILE* progress) {
-    if (!options.captureFiles.empty() || !options.matroska.empty()) return RunFiles(options, out);
+    if (!options.captureFiles.empty() || !options.matroska.empty()) return RunFiles(options, out, stop);
     std::vector<StreamDescription> streams;
+    std::vector<std::string> streamFiles;  // the SDP file of each
+    std::string why;
     for (const std::string& path : options.sdpFiles) {
         std::vector<StreamDescription> paths;
-        std::string why;
         if (ReadSdpFile(path, paths, why) != 0) {
-            out = "kestrum-analyze: unusable input: " + why + "\n";
+            out = "kestrum-analyze: unusable input: " + Printable(why) + "\n";
             return kUnusable;
         }
         streams.insert(streams.end(), paths.begin(), paths.end());
+        streamFiles.insert(streamFiles.end(), paths.size(), path);
     }
-    PacketSource source;
-    std::string why;
-    if ((options.live ? source.OpenLive(options.capture, why) : source.OpenFile(options.capture, why)) != 0) {
-        out = "kestrum-analyze: unusable input: " + why + "\n";
+    std::uint64_t analysisBytes = 0;
+    for (const StreamDescription& d : streams) analysisBytes += AnalysisBytes(d);
+    if (analysisBytes > kMostAnalysisBytes) {
+        out = "kestrum-analyze: unusable input: the SDP files describe " + std::to_string(streams.size()) +
+              " streams whose pictures take " + std::to_string(analysisBytes >> 20) + " MiB, above the " +
+              std::to_string(kMostAnalysisBytes >> 20) + " MiB an analysis may hold\n";
         return kUnusable;
     }
+    if (CheckDestinations(streams, streamFiles, why) != 0 ||
+        (!options.live && CheckInputFile(options.capture, why) != 0)) {
+        out = "kestrum-analyze: unusable input: " + Printable(why) + "\n";
+        return kUnusable;
+    }
+    PacketSource source;
+    if ((options.live ? source.OpenLive(options.capture, why) : source.OpenFile(options.capture, why)) != 0) {
+        out = "kestrum-analyze: unusable input: " + Printable(why) + "\n";
+        return kUnusable;
+    }
+    const std::string capture = Printable(options.capture);
     Session session(streams, std::llround(options.taiOffsetS * 1e9));
     const auto started = std::chrono::steady_clock::now();
     auto lastProgress = started;
     Datagram datagram;
     for (;;) {
+        if (stop.load()) {
+            session.Totals().interrupted = !options.live;  // a live capture ends so
+            break;
+        }
         if (options.live) {
             const auto now = std::chrono::steady_clock::now();
             const double elapsedS = std::chrono::duration<double>(now - started).count();
-            if (stop.load() || (options.liveSeconds > 0 && elapsedS >= options.liveSeconds)) break;
+            if (options.liveSeconds > 0 && elapsedS >= options.liveSeconds) break;
             if (progress != nullptr && now - lastProgress >= std::chrono::seconds(1)) {
                 lastProgress = now;
                 std::fprintf(progress, "\r%.0f s: %llu datagrams (%.0f a second), %llu of the streams, %llu faults so far  ",
@@ -185,22 +259,37 @@ int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& st
         if (result == ReadResult::kEnd) break;
         if (result == ReadResult::kTimeout || result == ReadResult::kOther) continue;
         if (result == ReadResult::kError) {
-            out = "kestrum-analyze: unusable input: " + options.capture + ": " + why + "\n";
-            return kUnusable;
+            if (options.live) {
+                out = "kestrum-analyze: unusable input: " + capture + ": " + Printable(why) + "\n";
+                return kUnusable;
+            }
+            // A file read up to a cut or damaged record: what came before
+            // it is the capture.
+            session.Totals().damagedEnd = Printable(why);
+            break;
         }
         session.Datagram(datagram);
     }
     if (options.live && progress != nullptr) std::fprintf(progress, "\n");
-    session.Totals().fragments = source.Fragments();
-    if (options.live) session.Totals().kernelDrops = source.KernelDrops();
+    SessionTotals& totals = session.Totals();
+    totals.fragments = source.Fragments();
+    totals.snapshotBytes = source.SnapshotBytes();
+    if (options.live) totals.dropsKnown = source.CaptureDrops(totals.kernelDrops, totals.interfaceDrops);
     session.Finish();
-    if (session.Totals().matched == 0) {
-        out = "kestrum-analyze: unusable input: " + options.capture + " holds no packet of the described streams (" +
-              std::to_string(session.Totals().datagrams) + " UDP datagrams of other streams)\n";
+    if (totals.matched == 0 && totals.interrupted) {
+        out = "kestrum-analyze: unusable input: " + capture + ": stopped before any packet of the described streams "
+              "was read\n";
         return kUnusable;
     }
-    out = options.json ? JsonReport(session, options.capture) : TextReport(session, options.capture);
-    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, options.capture))) {
+    if (totals.matched == 0) {
+        out = "kestrum-analyze: unusable input: " + capture + " holds no packet of the described streams (" +
+              std::to_string(totals.datagrams) + " UDP datagrams of other streams" +
+              (totals.damagedEnd.empty() ? "" : "; it ends in a cut or damaged record: " + totals.damagedEnd) +
+              ")\n";
+        return kUnusable;
+    }
+    out = options.json ? JsonReport(session, capture) : TextReport(session, capture);
+    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, capture))) {
         out = "kestrum-analyze: the report " + options.htmlPath + " cannot be written\n";
         return kUnusable;
     }

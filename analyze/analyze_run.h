@@ -21,12 +21,19 @@ struct RunOptions {
     std::string htmlPath;            // empty: no HTML report
     double taiOffsetS = 37;          // TAI minus UTC of the capture clock
     double liveSeconds = 0;          // stop a live capture after this long; 0: at Ctrl+C
+    bool help = false;               // --help or -h: the usage, nothing analysed
+    bool version = false;            // --version
 };
+
+// The usage text --help prints, and the version line --version prints.
+std::string UsageText();
+std::string VersionText();
 
 // 0 and `options` filled, or 2 and `why`.
 int ParseArguments(const std::vector<std::string>& arguments, RunOptions& options, std::string& why);
 
-// `stop` ends a live capture (Ctrl+C sets it). Progress lines go to `progress`
+// `stop` ends the reading in every mode (Ctrl+C and SIGTERM set it); what
+// was read until then is judged and reported. Progress lines go to `progress`
 // when it is not null.
 int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& stop, std::FILE* progress);
 

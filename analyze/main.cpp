@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrum-analyze: %s\n", text.c_str());
         return 2;
     }
+    if (options.help || options.version) {
+        std::fputs((options.help ? kestrum::analyze::UsageText() : kestrum::analyze::VersionText()).c_str(), stdout);
+        return 0;
+    }
+    // Every mode stops reading at the next record or picture and reports
+    // what it has.
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     const int status = kestrum::analyze::Run(options, text, g_stop, stderr);

@@ -1,5 +1,6 @@
 #include "analyze/session.h"
 
+#include "analyze/input/offload_segments.h"
 #include "analyze/streams/audio_analyzer.h"
 #include "analyze/streams/video_analyzer.h"
 
@@ -36,14 +37,24 @@ void Session::Datagram(const analyze::Datagram& datagram) {
     const std::int64_t arrivalTaiNs = datagram.arrivalUtcNs + taiOffsetNs_;
     ++totals_.datagrams;
     for (std::size_t i = 0; i < descriptions_.size(); ++i) {
-        if (descriptions_[i].destination != datagram.destination || descriptions_[i].port != datagram.port) continue;
+        const StreamDescription& d = descriptions_[i];
+        if (d.destination != datagram.destination || d.port != datagram.port) continue;
         if (analyzers_.empty()) {
             firstTaiNs_ = arrivalTaiNs;
             Start(arrivalTaiNs);
         }
         ++totals_.matched;
         lastTaiNs_ = arrivalTaiNs;
-        analyzers_[i]->Packet(datagram.payload, arrivalTaiNs);
+        if (datagram.Cut()) {
+            ++totals_.cutPackets;
+            analyzers_[i]->Packet(datagram.payload, arrivalTaiNs, datagram.wireBytes);
+        } else if (SplitOffloadDatagram(datagram.payload, d.essence, d.maxUdpBytes, segments_)) {
+            ++totals_.offloadDatagrams;
+            totals_.offloadPackets += segments_.size();
+            for (const auto segment : segments_) analyzers_[i]->Packet(segment, arrivalTaiNs, segment.size());
+        } else {
+            analyzers_[i]->Packet(datagram.payload, arrivalTaiNs, datagram.payload.size());
+        }
         return;
     }
 }
@@ -64,6 +75,35 @@ std::uint64_t Session::FaultCount() const {
     std::uint64_t count = 0;
     for (const StreamResult* result : Results()) count += result->faults.size() + result->faultsLeftOut;
     return count;
+}
+
+}  // namespace kestrum::analyze
+
+namespace kestrum::analyze {
+
+std::vector<std::string> Session::InputNotes() const {
+    const SessionTotals& t = totals_;
+    std::vector<std::string> notes;
+    if (t.interrupted) notes.push_back("stopped before the end of the input: what was read until then is judged");
+    if (!t.damagedEnd.empty())
+        notes.push_back("the capture ends in a cut or damaged record (" + t.damagedEnd +
+                        "), as a killed capture or a full disk leaves it; everything before it is analysed");
+    if (t.offloadDatagrams)
+        notes.push_back(std::to_string(t.offloadDatagrams) + " offload (GSO/GRO) datagrams cut into the " +
+                        std::to_string(t.offloadPackets) +
+                        " RTP packets they hold; captured on the host, their packets share one time, so their "
+                        "timing is the host's, not the wire's");
+    if (t.cutPackets)
+        notes.push_back(std::to_string(t.cutPackets) + " packets of the streams hold their headers only (snapshot length " +
+                        std::to_string(t.snapshotBytes) +
+                        " bytes): the network and timing checks are made, the content checks are not possible");
+    if (t.dropsKnown)
+        notes.push_back(t.kernelDrops + t.interfaceDrops == 0
+                            ? std::string("the capture dropped no packet: packets counted lost are the network's")
+                            : "the capture itself dropped " + std::to_string(t.kernelDrops) +
+                                  " packets (libpcap's buffer) and the interface " + std::to_string(t.interfaceDrops) +
+                                  ": packets counted lost may be these, not the network's");
+    return notes;
 }
 
 }  // namespace kestrum::analyze

@@ -27,6 +27,7 @@ const char* FaultName(FaultKind kind) {
     case FaultKind::kKeepAliveInvalid: return "keep-alive-invalid";
     case FaultKind::kBadPayload: return "bad-payload";
     case FaultKind::kStreamMissing: return "stream-missing";
+    case FaultKind::kFileIncomplete: return "file-incomplete";
     }
     return "?";
 }

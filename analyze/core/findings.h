@@ -32,6 +32,7 @@ enum class FaultKind {
     kKeepAliveInvalid,
     kBadPayload,
     kStreamMissing,
+    kFileIncomplete,  // a file its writer never finished (a pipeline error, a killed writer)
 };
 
 // A short name for text and JSON ("lost-packet", "burst-above-cmax", ...).

@@ -1,11 +1,13 @@
 #include "analyze/input/capture_files.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "analyze/input/file_signal.h"
+#include "analyze/input/input_file.h"
 #include "playout/output_library.h"
 
 namespace kestrum::analyze {
@@ -54,6 +56,15 @@ int ReadY4mHeader(std::istream& in, Y4mHeader& h, std::string& why) {
         why = "the picture size is missing or not one a format has";
         return 1;
     }
+    // Woven fields: each field has half the lines.
+    if (h.interlace != 'p' && h.height % 2 != 0) {
+        why = "an interlaced picture of " + std::to_string(h.height) + " lines does not hold two whole fields";
+        return 1;
+    }
+    if (h.rateNumerator == 0 || h.rateDenominator == 0 || h.rateNumerator > 1000000 || h.rateDenominator > 1000000) {
+        why = "the frame rate is missing or not one a format has";
+        return 1;
+    }
     return 0;
 }
 
@@ -93,7 +104,7 @@ bool PictureLine(const std::vector<std::uint8_t>& frame, const Y4mHeader& h, std
 }
 
 int AnalyzeY4m(std::ifstream& in, const std::string& path, StreamResult& result,
-               std::unique_ptr<FilePictureJudge>& judge, std::string& why) {
+               std::unique_ptr<FilePictureJudge>& judge, std::string& why, const std::atomic<bool>& stop) {
     Y4mHeader h;
     if (ReadY4mHeader(in, h, why) != 0) {
         why = path + ": " + why;
@@ -113,7 +124,7 @@ int AnalyzeY4m(std::ifstream& in, const std::string& path, StreamResult& result,
     std::vector<std::uint8_t> frame(frameBytes);
     std::vector<std::uint8_t> packed;
     std::string mark;
-    while (std::getline(in, mark)) {
+    while (!stop.load() && std::getline(in, mark)) {
         if (mark.rfind("FRAME", 0) != 0) {
             result.AddFault(FaultKind::kBadPayload, judge->NextPictureNs(), "the file goes on with something not a frame");
             break;
@@ -131,6 +142,10 @@ int AnalyzeY4m(std::ifstream& in, const std::string& path, StreamResult& result,
             judge->Picture(packed.data(), static_cast<std::int64_t>(packed.size()), format, equal);
         }
     }
+    if (result.packets == 0 && !stop.load()) {
+        why = path + ": holds no whole frame, only its header (as a full disk leaves it)";
+        return 1;
+    }
     return 0;
 }
 
@@ -140,7 +155,8 @@ std::uint32_t Le(const std::uint8_t* at, int bytes) {
     return value;
 }
 
-int AnalyzeWav(const std::string& path, StreamResult& result, FilePictureJudge* pictures, std::string& why) {
+int AnalyzeWav(const std::string& path, StreamResult& result, FilePictureJudge* pictures, std::string& why,
+               const std::atomic<bool>& stop) {
     std::ifstream in(path, std::ios::binary);
     std::uint8_t riff[12];
     if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
@@ -183,11 +199,17 @@ int AnalyzeWav(const std::string& path, StreamResult& result, FilePictureJudge* 
     FileSoundJudge judge(result, pictures);
     constexpr std::uint32_t kSliceFrames = 4800;
     std::vector<std::uint8_t> slice(std::size_t{kSliceFrames} * channels * 2);
-    for (;;) {
+    bool any = false;
+    while (!stop.load()) {
         in.read(reinterpret_cast<char*>(slice.data()), static_cast<std::streamsize>(slice.size()));
         const auto frames = static_cast<std::uint32_t>(static_cast<std::size_t>(in.gcount()) / (channels * 2));
         if (frames == 0) break;
         judge.Slice(slice.data(), frames);
+        any = true;
+    }
+    if (!any && !stop.load()) {
+        why = path + ": holds no sample, only its header (as a full disk leaves it)";
+        return 1;
     }
     judge.Finish();
     return 0;
@@ -240,29 +262,48 @@ int AnalyzeAncLog(const std::string& path, std::uint32_t picturesPerFrame, std::
     return 0;
 }
 
-bool Exists(const std::string& path) { return static_cast<bool>(std::ifstream(path)); }
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
 
 }  // namespace
 
-int AnalyzeCaptureFiles(const std::string& basePath, std::vector<StreamResult>& out, std::string& why) {
+int AnalyzeCaptureFiles(const std::string& basePath, std::vector<StreamResult>& out, std::string& why,
+                        const std::atomic<bool>& stop) {
     out.clear();
+    const bool haveVideo = Exists(basePath + ".y4m");
+    const bool haveAudio = Exists(basePath + ".wav");
+    const bool haveAnc = Exists(basePath + ".anc.txt");
+    // Each file there must be a regular one with something in it; only an
+    // empty keep-alive log may lie beside pictures or sound (a capture
+    // shorter than the cadence leaves it so), alone it is no capture.
+    if ((haveVideo && CheckInputFile(basePath + ".y4m", why) != 0) ||
+        (haveAudio && CheckInputFile(basePath + ".wav", why) != 0))
+        return 1;
+    if (haveAnc) {
+        const std::string path = basePath + ".anc.txt";
+        std::error_code error;
+        const bool emptyBeside = (haveVideo || haveAudio) && std::filesystem::is_regular_file(path, error) &&
+                                 std::filesystem::file_size(path, error) == 0 && !error;
+        if (!emptyBeside && CheckInputFile(path, why) != 0) return 1;
+    }
     std::uint32_t picturesPerFrame = 1;
     std::int64_t frameNs = 40000000;  // 25 frames a second unless the pictures say otherwise
     StreamResult video;
     std::unique_ptr<FilePictureJudge> pictures;  // judges the sound's alignment too
-    if (Exists(basePath + ".y4m")) {
+    if (haveVideo) {
         std::ifstream in(basePath + ".y4m", std::ios::binary);
-        if (AnalyzeY4m(in, basePath + ".y4m", video, pictures, why) != 0) return 1;
+        if (AnalyzeY4m(in, basePath + ".y4m", video, pictures, why, stop) != 0) return 1;
         if (video.description.interlaced) picturesPerFrame = 2;
         if (video.description.rateNumerator > 0)
             frameNs = std::int64_t{1000000000} * video.description.rateDenominator / video.description.rateNumerator;
     }
     StreamResult audio;
-    const bool haveAudio = Exists(basePath + ".wav");
-    if (haveAudio && AnalyzeWav(basePath + ".wav", audio, pictures.get(), why) != 0) return 1;
+    if (haveAudio && AnalyzeWav(basePath + ".wav", audio, pictures.get(), why, stop) != 0) return 1;
     if (pictures) out.push_back(std::move(video));
     if (haveAudio) out.push_back(std::move(audio));
-    if (Exists(basePath + ".anc.txt")) {
+    if (haveAnc) {
         StreamResult anc;
         AnalyzeAncLog(basePath + ".anc.txt", picturesPerFrame, frameNs, anc);
         out.push_back(std::move(anc));

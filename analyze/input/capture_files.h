@@ -7,6 +7,7 @@
 // not apply.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,11 @@
 
 namespace kestrum::analyze {
 
-// 0 with one result a file found (at least one must be), or 1 and `why`.
-int AnalyzeCaptureFiles(const std::string& basePath, std::vector<StreamResult>& out, std::string& why);
+// 0 with one result a file found (at least one must be), or 1 and `why`
+// (a file that is not a regular one, is empty, or holds no picture or no
+// sample, as a full disk leaves it). `stop` ends the reading early, with the
+// results so far.
+int AnalyzeCaptureFiles(const std::string& basePath, std::vector<StreamResult>& out, std::string& why,
+                        const std::atomic<bool>& stop);
 
 }  // namespace kestrum::analyze

@@ -76,11 +76,17 @@ int DemuxedTrack::Open(const std::string& path, std::string& why) {
 
 int DemuxedTrack::Next(SamplePtr& sample, GstCaps*& caps, GstBuffer*& buffer, std::string& why) {
     const auto lastProgress = std::chrono::steady_clock::now();
+    // A wanted track that is not raw is refused whenever it was seen: its
+    // pad comes on the streaming thread, before the pads are done and
+    // before the end, so it is looked at after either (a track dropped
+    // without a word would leave the rest judged as if it were all).
+    const auto refused = [&] {
+        if (!refusedSet_.load(std::memory_order_acquire)) return false;
+        why = "the " + std::string(kind_) + " track is " + refused_ + ", not raw: it cannot be judged";
+        return true;
+    };
     for (;;) {
-        if (refusedSet_.load(std::memory_order_acquire)) {
-            why = "the " + std::string(kind_) + " track is not raw: " + refused_;
-            return -1;
-        }
+        if (refused()) return -1;
         sample.reset(gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), kPullWait));
         if (sample) {
             caps = gst_sample_get_caps(sample.get());
@@ -89,13 +95,14 @@ int DemuxedTrack::Next(SamplePtr& sample, GstCaps*& caps, GstBuffer*& buffer, st
             why = "a " + std::string(kind_) + " buffer comes without its format";
             return -1;
         }
-        if (gst_app_sink_is_eos(GST_APP_SINK(sink_))) return 0;
-        if (padsDone_.load() && !linked_.load()) return 0;
+        if (gst_app_sink_is_eos(GST_APP_SINK(sink_))) return refused() ? -1 : 0;
+        if (padsDone_.load() && !linked_.load()) return refused() ? -1 : 0;
         if (GstMessage* message = gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR)) {
             why = ErrorText(message);
             gst_message_unref(message);
             // The demuxer stops with an error when a track it found is
             // linked to nothing; that is this reader's own doing.
+            if (refused()) return -1;
             if (padsDone_.load() && !linked_.load()) return 0;
             return -1;
         }

@@ -4,10 +4,12 @@
 #include <gst/video/video.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "analyze/input/demuxed_track.h"
 #include "analyze/input/file_signal.h"
+#include "analyze/input/matroska_layout.h"
 #include "outputs/common/signal_readers/wipe_reading.h"
 #include "playout/output_library.h"
 
@@ -199,38 +201,55 @@ private:
 
 // Reads one track of the file with `reader`; 0, or 1 and `why`.
 template <typename Reader>
-int ReadTrack(const std::string& path, const char* kind, Reader& reader, std::string& why) {
+int ReadTrack(const std::string& path, const char* kind, Reader& reader, std::string& why,
+              const std::atomic<bool>& stop) {
     DemuxedTrack track(kind);
     if (track.Open(path, why) != 0) return 1;
-    if (track.ForEach([&](GstCaps* caps, GstBuffer* buffer) { return reader.Next(caps, buffer, why); }, why) != 0)
-        return 1;
+    const auto each = [&](GstCaps* caps, GstBuffer* buffer) {
+        return stop.load() ? Step::kStop : reader.Next(caps, buffer, why);
+    };
+    if (track.ForEach(each, why) != 0) return 1;
     reader.Finish();
     return 0;
 }
 
 }  // namespace
 
-int AnalyzeMatroskaFile(const std::string& path, std::vector<StreamResult>& out, std::string& why) {
+int AnalyzeMatroskaFile(const std::string& path, std::vector<StreamResult>& out, std::string& why,
+                        const std::atomic<bool>& stop) {
     out.clear();
     std::string reason;
+    std::uint8_t head[64] = {};
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const auto fileBytes = static_cast<std::uint64_t>(file ? static_cast<std::streamoff>(file.tellg()) : 0);
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    std::string ending;
+    const MatroskaEnd end =
+        ReadMatroskaEnd({head, static_cast<std::size_t>(file.gcount() > 0 ? file.gcount() : 0)}, fileBytes, ending);
+    if (end == MatroskaEnd::kNotMatroska) {
+        why = path + ": not a Matroska file (" + ending + ")";
+        return 1;
+    }
     StreamResult video;
     PictureReader pictures(path, video);  // judges the sound's alignment too
-    if (ReadTrack(path, "video", pictures, reason) != 0) {
+    if (ReadTrack(path, "video", pictures, reason, stop) != 0) {
         why = path + ": " + reason;
         return 1;
     }
     StreamResult audio;
     SoundReader sound(path, audio, pictures.Judge().get());
-    if (ReadTrack(path, "audio", sound, reason) != 0) {
+    if (ReadTrack(path, "audio", sound, reason, stop) != 0) {
         why = path + ": " + reason;
         return 1;
     }
     if (pictures.Judge()) out.push_back(std::move(video));
     if (sound.Started()) out.push_back(std::move(audio));
     if (out.empty()) {
-        why = path + ": no raw video or audio track in the file";
+        why = path + ": no raw video or audio track in the file" + (end == MatroskaEnd::kUnfinished ? "; " + ending : "");
         return 1;
     }
+    if (end == MatroskaEnd::kUnfinished) out.front().AddFault(FaultKind::kFileIncomplete, 0, ending);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // frame the output missed.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@
 namespace kestrum::analyze {
 
 // 0 with one result a track found (at least one must be), or 1 and `why`
-// (not Matroska, damaged, not raw, or GStreamer missing).
-int AnalyzeMatroskaFile(const std::string& path, std::vector<StreamResult>& out, std::string& why);
+// (not Matroska, damaged, a track that is not raw, or GStreamer missing).
+// A file its writer did not finish (after a pipeline error) is judged as
+// far as it goes and has a `file-incomplete` fault. `stop` ends the reading
+// early, with the results so far.
+int AnalyzeMatroskaFile(const std::string& path, std::vector<StreamResult>& out, std::string& why,
+                        const std::atomic<bool>& stop);
 
 }  // namespace kestrum::analyze

@@ -4,7 +4,8 @@
 
 namespace kestrum::analyze {
 
-int AnalyzeMatroskaFile(const std::string& path, std::vector<StreamResult>& out, std::string& why) {
+int AnalyzeMatroskaFile(const std::string& path, std::vector<StreamResult>& out, std::string& why,
+                        const std::atomic<bool>&) {
     out.clear();
     why = path + ": this build reads no Matroska files (built without GStreamer)";
     return 1;

@@ -53,7 +53,7 @@ bool NetworkStart(int linkType, std::span<const std::uint8_t> frame, std::size_t
 
 }  // namespace
 
-bool ReadFrame(int linkType, std::span<const std::uint8_t> frame, Datagram& out, bool& fragment) {
+bool ReadFrame(int linkType, std::span<const std::uint8_t> frame, std::size_t wireBytes, Datagram& out, bool& fragment) {
     fragment = false;
     std::size_t ip = 0;
     if (!NetworkStart(linkType, frame, ip) || ip + 20 > frame.size()) return false;
@@ -61,7 +61,11 @@ bool ReadFrame(int linkType, std::span<const std::uint8_t> frame, Datagram& out,
     if ((header[0] >> 4) != 4) return false;
     const std::size_t headerBytes = std::size_t{header[0] & 0x0Fu} * 4;
     const std::size_t totalBytes = Be16(header + 2);
-    if (headerBytes < 20 || totalBytes < headerBytes + 8 || ip + totalBytes > frame.size()) return false;
+    // Cut by the snapshot length: the record says how long the frame was.
+    const bool cut = ip + totalBytes > frame.size();
+    if (headerBytes < 20 || totalBytes < headerBytes + 8 || ip + headerBytes + 8 > frame.size() ||
+        (cut && ip + totalBytes > wireBytes))
+        return false;
     if (header[9] != 17) return false;  // UDP
     const std::uint16_t flagsAndOffset = Be16(header + 6);
     if ((flagsAndOffset & 0x3FFF) != 0) {  // more fragments, or not the first
@@ -74,7 +78,9 @@ bool ReadFrame(int linkType, std::span<const std::uint8_t> frame, Datagram& out,
     out.destination = std::uint32_t{header[16]} << 24 | std::uint32_t{header[17]} << 16 |
                       std::uint32_t{header[18]} << 8 | header[19];
     out.port = Be16(udp + 2);
-    out.payload = std::span<const std::uint8_t>(udp + 8, udpBytes - 8);
+    const std::size_t captured = frame.size() - (ip + headerBytes + 8);
+    out.wireBytes = udpBytes - 8;
+    out.payload = std::span<const std::uint8_t>(udp + 8, out.wireBytes < captured ? out.wireBytes : captured);
     return true;
 }
 
@@ -169,7 +175,8 @@ ReadResult PacketSource::Next(Datagram& out, std::string& why) {
     }
     // A frame cut short by the snapshot length is read as far as it goes.
     bool fragment = false;
-    if (!ReadFrame(linkType_, std::span<const std::uint8_t>(data, header->caplen), out, fragment)) {
+    const std::size_t wireBytes = header->len > header->caplen ? header->len : header->caplen;
+    if (!ReadFrame(linkType_, std::span<const std::uint8_t>(data, header->caplen), wireBytes, out, fragment)) {
         if (fragment) ++fragments_;
         return ReadResult::kOther;
     }
@@ -177,10 +184,16 @@ ReadResult PacketSource::Next(Datagram& out, std::string& why) {
     return ReadResult::kDatagram;
 }
 
-std::uint64_t PacketSource::KernelDrops() const {
+bool PacketSource::CaptureDrops(std::uint64_t& capture, std::uint64_t& interface) const {
     pcap_stat stats{};
-    if (handle_ == nullptr || pcap_stats(handle_, &stats) != 0) return 0;
-    return stats.ps_drop + stats.ps_ifdrop;
+    if (handle_ == nullptr || pcap_stats(handle_, &stats) != 0) return false;
+    capture = stats.ps_drop;
+    interface = stats.ps_ifdrop;
+    return true;
+}
+
+std::uint32_t PacketSource::SnapshotBytes() const {
+    return handle_ != nullptr ? static_cast<std::uint32_t>(pcap_snapshot(handle_)) : 0;
 }
 
 void PacketSource::BreakLoop() {

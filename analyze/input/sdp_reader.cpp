@@ -1,6 +1,9 @@
 #include "analyze/input/sdp_reader.h"
 
 #include <charconv>
+
+#include "analyze/core/rfc4175.h"
+#include "analyze/input/input_file.h"
 #include <utility>
 #include <vector>
 
@@ -107,7 +110,7 @@ int ReadLine(std::string_view line, Section& s, std::string& why) {
         out.port = static_cast<std::uint16_t>(port);
         out.payloadType = static_cast<std::uint8_t>(pt);
     } else if (line[0] == 'a' && value.substr(0, 4) == "mid:") {
-        out.mid = std::string(Trim(value.substr(4)));
+        out.mid = Printable(Trim(value.substr(4)));
     } else if (line[0] == 'a' && value.substr(0, 7) == "rtpmap:") {
         // a=rtpmap:96 raw/90000, L24/48000/2, smpte291/90000
         const std::size_t space = value.find(' ');
@@ -118,7 +121,7 @@ int ReadLine(std::string_view line, Section& s, std::string& why) {
             why = "the rtpmap has no clock rate";
             return 1;
         }
-        s.mapEncoding = std::string(map.substr(0, slash));
+        s.mapEncoding = Printable(map.substr(0, slash));
         map.remove_prefix(slash + 1);
         const std::size_t slash2 = map.find('/');
         constexpr std::uint32_t kMostClockRate = 1000000;  // 90 kHz video, 48 or 96 kHz audio
@@ -166,6 +169,10 @@ int FinishSection(Section& s, std::string& why) {
             why = "the video format (width, height, depth, exactframerate) is missing or not 4:2:2 at 8 or 10 bits";
             return 1;
         }
+        if (out.interlaced && out.height % 2 != 0) {
+            why = "an interlaced picture of " + std::to_string(out.height) + " lines does not hold two whole fields";
+            return 1;
+        }
     } else if (s.mapEncoding == "L24" || s.mapEncoding == "L16") {
         out.essence = Essence::kAudio;
         out.sampleBits = s.mapEncoding == "L24" ? 24 : 16;
@@ -193,7 +200,7 @@ std::vector<std::string> GroupMids(std::string_view mids) {
     std::vector<std::string> out;
     while (!(mids = Trim(mids)).empty()) {
         const std::size_t space = mids.find_first_of(" \t");
-        out.emplace_back(mids.substr(0, space));
+        out.push_back(Printable(mids.substr(0, space)));
         mids.remove_prefix(space == std::string_view::npos ? mids.size() : space);
     }
     return out;
@@ -215,6 +222,11 @@ int CheckGroup(const std::vector<std::string>& mids, const std::vector<Section>&
                   (found == 0 ? "no media section has" : "is not one media section's alone");
             return 1;
         }
+    }
+    if (mids.size() > kMostPaths) {
+        why = "the DUP group names " + std::to_string(mids.size()) + " paths; ST 2022-7 sends a stream on " +
+              std::to_string(kMostPaths);
+        return 1;
     }
     if (sections.size() != mids.size()) {
         why = "a media section lies outside the DUP group (give one SDP file a stream)";
@@ -261,7 +273,14 @@ int ReadSdpPaths(std::string_view text, std::vector<StreamDescription>& out, std
         }
         // Each media section starts from the session's lines (its
         // connection, in a plain description anything written before it).
-        if (line[0] == 'm') sections.push_back(session);
+        if (line[0] == 'm') {
+            constexpr std::size_t kMostSections = 16;  // what is read before the file is refused
+            if (sections.size() == kMostSections) {
+                why = "more than " + std::to_string(kMostSections) + " media sections";
+                return 1;
+            }
+            sections.push_back(session);
+        }
         if (sections.empty() && (line == "a=group:DUP" || line.substr(0, 12) == "a=group:DUP ")) {
             if (haveGroup) {
                 why = "more than one DUP group";
@@ -291,6 +310,11 @@ int ReadSdpPaths(std::string_view text, std::vector<StreamDescription>& out, std
     if (haveGroup && CheckGroup(groupMids, sections, why) != 0) return 1;
     for (Section& s : sections) out.push_back(std::move(s.d));
     return 0;
+}
+
+std::uint64_t AnalysisBytes(const StreamDescription& d) {
+    if (d.essence != Essence::kVideo) return 0;
+    return std::uint64_t{d.width / 2} * PixelGroupBytes(d.depth) * d.height;
 }
 
 int ReadSdp(std::string_view text, StreamDescription& out, std::string& why) {

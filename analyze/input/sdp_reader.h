@@ -20,4 +20,12 @@ int ReadSdpPaths(std::string_view text, std::vector<StreamDescription>& out, std
 // The same for a description of one path only.
 int ReadSdp(std::string_view text, StreamDescription& out, std::string& why);
 
+// The paths a duplicate group may have (ST 2022-7 sends a stream on two).
+inline constexpr std::size_t kMostPaths = 2;
+// The memory the analysis of a described stream holds (a video stream its
+// picture), so that what the SDP files ask for is refused before it is
+// allocated when it is more than an analysis may take.
+std::uint64_t AnalysisBytes(const StreamDescription& d);
+inline constexpr std::uint64_t kMostAnalysisBytes = std::uint64_t{1} << 30;
+
 }  // namespace kestrum::analyze

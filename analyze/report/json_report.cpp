@@ -40,6 +40,12 @@ const char* EssenceName(Essence e) {
     return e == Essence::kVideo ? "video" : e == Essence::kAudio ? "audio" : "ancillary";
 }
 
+std::string Notes(const Session& session) {
+    std::string out = "[";
+    for (const std::string& note : session.InputNotes()) out += (out.size() > 1 ? "," : "") + Quoted(note);
+    return out + "]";
+}
+
 }  // namespace
 
 std::string JsonReport(const Session& session, const std::string& source) {
@@ -47,7 +53,8 @@ std::string JsonReport(const Session& session, const std::string& source) {
     std::string json = "{\"source\":" + Quoted(source) + ",\"durationS\":" + Number(t.durationS) +
                        ",\"datagrams\":" + std::to_string(t.datagrams) + ",\"matched\":" + std::to_string(t.matched) +
                        ",\"fragments\":" + std::to_string(t.fragments) + ",\"kernelDrops\":" +
-                       std::to_string(t.kernelDrops) + ",\"faults\":" + std::to_string(session.FaultCount()) +
+                       std::to_string(t.kernelDrops) + ",\"interfaceDrops\":" + std::to_string(t.interfaceDrops) +
+                       ",\"notes\":" + Notes(session) + ",\"faults\":" + std::to_string(session.FaultCount()) +
                        ",\"clean\":" + (session.FaultCount() == 0 ? "true" : "false") + ",\"verdict\":" +
                        Quoted(VerdictLine(session)) + ",\"streams\":[";
     bool firstStream = true;
@@ -58,7 +65,7 @@ std::string JsonReport(const Session& session, const std::string& source) {
                 (r->description.mid.empty() ? std::string("null") : Quoted(r->description.mid)) + ",\"essence\":\"" + EssenceName(r->description.essence) +
                 "\",\"packets\":" + std::to_string(r->packets) + ",\"lost\":" + std::to_string(r->sequence.lost) +
                 ",\"duplicates\":" + std::to_string(r->sequence.duplicates) + ",\"reordered\":" +
-                std::to_string(r->sequence.reordered) + ",\"oversized\":" + std::to_string(r->oversized) +
+                std::to_string(r->sequence.reordered) + ",\"oversized\":" + std::to_string(r->oversized) + ",\"headerOnlyPackets\":" + std::to_string(r->headerOnlyPackets) +
                 ",\"latencyMs\":" + SpreadJson(r->latencyMs);
         if (r->description.essence == Essence::kVideo) {
             json += ",\"pictures\":" + std::to_string(r->pictures) + ",\"packetsPerPicture\":" +

@@ -37,6 +37,11 @@ std::string EssenceText(const StreamDescription& d) {
 
 std::string VerdictLine(const Session& session) {
     const std::uint64_t faults = session.FaultCount();
+    bool headerOnly = false;
+    for (const StreamResult* r : session.Results()) headerOnly = headerOnly || r->headerOnlyPackets > 0;
+    if (faults == 0 && headerOnly)
+        return "VERDICT: CLEAN on the network and timing checks only: the capture kept the packets' headers, so "
+               "the pictures, samples and keep-alives could not be judged";
     if (faults == 0) {
         std::string types;
         for (const StreamResult* r : session.Results())
@@ -59,6 +64,7 @@ std::string TextReport(const Session& session, const std::string& source) {
     if (totals.fragments) text += ", " + std::to_string(totals.fragments) + " IP fragments left out";
     if (totals.kernelDrops) text += ", " + std::to_string(totals.kernelDrops) + " dropped by the capturing kernel";
     text += "\n";
+    for (const std::string& note : session.InputNotes()) text += "  note: " + note + "\n";
     for (const StreamResult* r : session.Results()) {
         const StreamDescription& d = r->description;
         // The virtual output's capture files have no address and no network.
@@ -69,6 +75,9 @@ std::string TextReport(const Session& session, const std::string& source) {
                 " lost, " + std::to_string(r->sequence.duplicates) + " duplicate, " +
                 std::to_string(r->sequence.reordered) + " reordered, " + std::to_string(r->oversized) +
                 " above " + std::to_string(d.maxUdpBytes) + " bytes\n";
+        if (r->headerOnlyPackets)
+            text += "  content: not judged, " + std::to_string(r->headerOnlyPackets) +
+                    " packets hold their headers only\n";
         if (r->latencyMs.count)
             text += "  latency (arrival - RTP time, ms): " +
                     Format("min %.3f, mean %.3f, max %.3f, deviation %.3f", r->latencyMs.min, r->latencyMs.Mean(),

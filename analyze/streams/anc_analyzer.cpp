@@ -22,6 +22,10 @@ double AncAnalyzer::IntervalTicks() const {
 
 void AncAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
     if (firstArrivalTaiNs_ < 0) firstArrivalTaiNs_ = arrivalTaiNs;
+    if (cut_) {  // the headers only: which keep-alive it carries is not known
+        Latency(arrivalTaiNs, rtpTaiNs);
+        return;
+    }
     kestrum::rtp::ParsedAncRtp parsed;
     if (!kestrum::rtp::ParseAncRtpPacket(packet.whole, parsed)) {
         result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs, "the ancillary payload does not parse");
@@ -75,7 +79,7 @@ void AncAnalyzer::Finish(std::int64_t endTaiNs) {
     // A keep-alive overdue at the end of the capture is missing too.
     const double intervalNs = IntervalTicks() / result_.description.clockRate * 1e9;
     const std::int64_t since = have_ ? lastArrivalTaiNs_ : context_.startTaiNs;
-    if (static_cast<double>(endTaiNs - since) > 1.5 * intervalNs)
+    if (result_.headerOnlyPackets == 0 && static_cast<double>(endTaiNs - since) > 1.5 * intervalNs)
         result_.AddFault(FaultKind::kKeepAliveMissing, endTaiNs,
                          have_ ? "none in the last " + std::to_string((endTaiNs - since) / 1000000) + " ms of the capture"
                                : "no keep-alive in the capture");

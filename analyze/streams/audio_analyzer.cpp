@@ -20,12 +20,14 @@ void AudioAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs,
     const std::uint32_t channels = result_.description.channels;
     const std::uint32_t bytesPerSample = result_.description.sampleBits / 8;
     const std::uint32_t frameBytes = channels * bytesPerSample;
-    if (frameBytes == 0 || packet.payload.size() % frameBytes != 0) {
+    // A packet whose headers only were captured still counts its samples.
+    const std::size_t payloadBytes = packet.payload.size() + (wireBytes_ - packet.whole.size());
+    if (frameBytes == 0 || payloadBytes % frameBytes != 0) {
         result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs,
-                         std::to_string(packet.payload.size()) + " bytes are not whole sample frames");
+                         std::to_string(payloadBytes) + " bytes are not whole sample frames");
         return;
     }
-    const auto frames = static_cast<std::uint32_t>(packet.payload.size() / frameBytes);
+    const auto frames = static_cast<std::uint32_t>(payloadBytes / frameBytes);
     Latency(arrivalTaiNs, rtpTaiNs);
     result_.sampleFrames += frames;
 
@@ -39,6 +41,7 @@ void AudioAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs,
     }
     haveNext_ = true;
     nextTimestamp_ = packet.timestamp + frames;
+    if (cut_) return;
 
     samples16_.resize(std::size_t{frames} * channels * 2);
     for (std::size_t i = 0; i < std::size_t{frames} * channels; ++i) {

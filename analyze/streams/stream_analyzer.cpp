@@ -15,8 +15,10 @@ StreamAnalyzer::StreamAnalyzer(const StreamDescription& description, const Analy
     result_.startTaiNs = context.startTaiNs;
 }
 
-void StreamAnalyzer::Packet(std::span<const std::uint8_t> udpPayload, std::int64_t arrivalTaiNs) {
+void StreamAnalyzer::Packet(std::span<const std::uint8_t> udpPayload, std::int64_t arrivalTaiNs, std::size_t wireBytes) {
     RtpPacket packet;
+    cut_ = wireBytes > udpPayload.size();
+    wireBytes_ = cut_ ? wireBytes : udpPayload.size();
     const double atS = SecondsSinceStart(arrivalTaiNs);
     if (!ParseRtp(udpPayload, packet)) {
         result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs, "not an RTP packet");
@@ -25,11 +27,12 @@ void StreamAnalyzer::Packet(std::span<const std::uint8_t> udpPayload, std::int64
     if (result_.packets == 0) result_.firstS = atS;
     result_.lastS = atS;
     ++result_.packets;
-    result_.bytes += udpPayload.size();
-    if (udpPayload.size() > result_.description.maxUdpBytes) {
+    if (cut_) ++result_.headerOnlyPackets;
+    result_.bytes += wireBytes_;
+    if (wireBytes_ > result_.description.maxUdpBytes) {
         if (result_.oversized++ == 0)
             result_.AddFault(FaultKind::kPacketTooLarge, arrivalTaiNs,
-                             std::to_string(udpPayload.size()) + " bytes of UDP payload, above " +
+                             std::to_string(wireBytes_) + " bytes of UDP payload, above " +
                                  std::to_string(result_.description.maxUdpBytes));
     }
     std::uint32_t gap = 0;

@@ -27,8 +27,10 @@ public:
     StreamAnalyzer(const StreamAnalyzer&) = delete;
     StreamAnalyzer& operator=(const StreamAnalyzer&) = delete;
 
-    // One UDP payload of this stream, arrived at `arrivalTaiNs`.
-    void Packet(std::span<const std::uint8_t> udpPayload, std::int64_t arrivalTaiNs);
+    // One UDP payload of this stream, arrived at `arrivalTaiNs`, that was
+    // `wireBytes` long on the wire; longer than `udpPayload` when the capture
+    // kept its headers only (a snapshot length), whose content is not judged.
+    void Packet(std::span<const std::uint8_t> udpPayload, std::int64_t arrivalTaiNs, std::size_t wireBytes);
     virtual void Finish(std::int64_t endTaiNs);
     const StreamResult& Result() const { return result_; }
 
@@ -40,6 +42,8 @@ protected:
     StreamResult result_;
     AnalysisContext context_;
     SequenceTracker sequence_;
+    bool cut_ = false;          // the packet being handled holds its headers only
+    std::size_t wireBytes_ = 0;  // its UDP payload's length on the wire
 };
 
 std::unique_ptr<StreamAnalyzer> MakeStreamAnalyzer(const StreamDescription& description,

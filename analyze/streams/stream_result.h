@@ -44,6 +44,7 @@ struct StreamResult {
     std::uint64_t packets = 0;
     std::uint64_t bytes = 0;
     std::uint64_t oversized = 0;
+    std::uint64_t headerOnlyPackets = 0;  // the capture kept their headers only: content not judged
     SequenceCounts sequence;
     Spread latencyMs;  // arrival minus RTP time: the first packet of each picture, or every packet
     std::vector<Fault> faults;

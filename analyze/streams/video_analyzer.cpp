@@ -35,7 +35,9 @@ void VideoAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs,
     ++packetsInPicture_;
 
     VideoPayload payload;
-    if (!ParseVideoPayload(packet.payload, payload)) {
+    if (cut_) {
+        contentCut_ = true;  // the headers only: the picture's content is not known
+    } else if (!ParseVideoPayload(packet.payload, payload)) {
         if (!segmentFault_) result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs, "RFC 4175 headers do not parse");
         segmentFault_ = true;
     } else {
@@ -60,7 +62,7 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
     timestamp_ = packet.timestamp;
     packetsInPicture_ = 0;
     pictureFirstSequence_ = sequence_;
-    segmentFault_ = burstReported_ = overflowReported_ = underrunReported_ = false;
+    segmentFault_ = burstReported_ = overflowReported_ = underrunReported_ = contentCut_ = false;
     rows_.Clear();
     pictureTimeS_ = SecondsSinceStart(rtpTaiNs);
     Latency(arrivalTaiNs, rtpTaiNs);
@@ -185,6 +187,10 @@ void VideoAnalyzer::EndPicture(bool markerSeen, std::int64_t arrivalTaiNs) {
     if (result_.packetsPerPicture == 0 && markerSeen) {
         result_.packetsPerPicture = packetsInPicture_;
         StartModels();
+    }
+    if (contentCut_) {
+        wipe_.Forget();
+        return;
     }
     if (!rows_.Complete() || !markerSeen) {
         result_.AddFault(FaultKind::kPictureIncomplete, arrivalTaiNs,

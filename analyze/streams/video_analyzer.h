@@ -48,6 +48,7 @@ private:
     std::int64_t sequence_ = 0;  // the RTP sequence number, unwrapped
     std::int64_t pictureFirstSequence_ = 0;
     bool segmentFault_ = false;
+    bool contentCut_ = false;  // a packet of the picture holds its headers only
     bool burstReported_ = false;
     bool overflowReported_ = false;
     bool underrunReported_ = false;

@@ -30,11 +30,6 @@ TEST_F(DamagedInputTest, EachCaseGivesStatusTwoAndOneLine) {
         const char* says;
     };
     const Case cases[] = {
-        {"truncated pcap",
-         [](const std::string&, CaptureFiles& f) {
-             std::filesystem::resize_file(f.pcap, std::filesystem::file_size(f.pcap) - 37);
-         },
-         "truncated"},
         {"wrong link type",
          [](const std::string& folder, CaptureFiles& f) {
              f.pcap = folder + "/wifi.pcap";
