@@ -30,6 +30,9 @@ std::string ErrorText(GstMessage* message) {
 
 DemuxedTrack::~DemuxedTrack() {
     if (pipeline_ == nullptr) return;
+    // The sink first: it lets go of a streaming thread waiting for room in
+    // it, which the demuxer's stopping would wait for.
+    if (sink_ != nullptr) gst_element_set_state(sink_, GST_STATE_NULL);
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     gst_object_unref(pipeline_);
 }
@@ -65,7 +68,13 @@ int DemuxedTrack::Open(const std::string& path, std::string& why) {
     g_signal_connect(demux, "no-more-pads", G_CALLBACK(OnNoMorePads), this);
     bus_ = gst_element_get_bus(pipeline_);
     gst_object_unref(bus_);  // the pipeline keeps it
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // The sink plays before anything flows, and the pipeline's state change
+    // leaves it alone: a sink filled up (max-buffers) while its own state
+    // was changing would hold the streaming thread with the lock that change
+    // waits for, and set_state would never return.
+    gst_element_set_locked_state(sink_, TRUE);
+    if (gst_element_set_state(sink_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ||
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         GstMessage* message = gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR);
         why = message != nullptr ? ErrorText(message) : "the file cannot be read";
         if (message != nullptr) gst_message_unref(message);
