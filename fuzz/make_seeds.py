@@ -310,12 +310,84 @@ def analyze_capture_seeds():
     }
 
 
+SDP_VIDEO = ("v=0\r\no=- 1 1 IN IP4 192.168.1.2\r\ns=Kestrum\r\nc=IN IP4 239.1.1.1/32\r\nt=0 0\r\n"
+             "m=video 5004 RTP/AVP 96\r\na=rtpmap:96 raw/90000\r\n"
+             "a=fmtp:96 sampling=YCbCr-4:2:2; width=64; height=16; exactframerate=50; depth=8; TP=2110TPN\r\n"
+             "a=mediaclk:direct=0\r\n")
+
+
+def analyze_sdp_seeds():
+    # The three essences, an interlaced 10-bit raster with TROFF, and a
+    # duplicate group of two paths.
+    dup = ("v=0\r\ns=Kestrum\r\nt=0 0\r\na=group:DUP primary secondary\r\n" +
+           "".join("m=video 5004 RTP/AVP 96\r\nc=IN IP4 239.%d.1.1/32\r\na=rtpmap:96 raw/90000\r\n"
+                   "a=fmtp:96 sampling=YCbCr-4:2:2; width=64; height=16; exactframerate=50; depth=8\r\n"
+                   "a=mid:%s\r\n" % (n, mid) for n, mid in ((1, "primary"), (2, "secondary"))))
+    return {
+        "video": SDP_VIDEO.encode(),
+        "interlaced_10bit": SDP_VIDEO.replace("height=16; exactframerate=50; depth=8",
+                                              "height=16; exactframerate=25; depth=10; interlace; TROFF=300")
+                                     .encode(),
+        "audio": b"c=IN IP4 239.1.1.2\nm=audio 5004 RTP/AVP 97\na=rtpmap:97 L24/48000/2\n",
+        "ancillary": b"c=IN IP4 239.1.1.3\nm=video 5004 RTP/AVP 100\na=rtpmap:100 smpte291/90000\n",
+        "dup_group": dup.encode(),
+    }
+
+
+def capture_files_input(y4m, wav, anc):
+    flags = (1 if y4m is not None else 0) | (2 if wav is not None else 0) | (4 if anc is not None else 0)
+    y4m, wav, anc = y4m or b"", wav or b"", anc or b""
+    return struct.pack("<BHH", flags, len(y4m), len(wav)) + y4m + wav + anc
+
+
+def analyze_capture_files_seeds():
+    # Three frames of a 16 x 2 wipe (planar 4:2:2), progressive and woven
+    # interlaced, 48 kHz stereo tone for them, and a keep-alive log.
+    def frame(edge, height=2):
+        y = bytes([16 if x < edge else 235 for x in range(16)]) * height
+        return b"FRAME\n" + y + bytes([128] * 8 * height) * 2
+    y4m = b"YUV4MPEG2 W16 H2 F25:1 Ip A1:1 C422\n" + b"".join(frame(e) for e in range(3))
+    woven = b"YUV4MPEG2 W16 H2 F25:1 It A1:1 C422\n" + b"".join(frame(e) for e in range(3))
+    samples = b"".join(struct.pack("<hh", v, v) for v in
+                       (round(8000 * math.sin(2 * math.pi * 400 * i / 48000)) for i in range(3 * 1920)))
+    wav = (b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt " +
+           struct.pack("<IHHIIHH", 16, 1, 2, 48000, 48000 * 4, 4, 16) + b"data" + struct.pack("<I", len(samples)) +
+           samples)
+    anc = (b"position 0 field 0 line 9 message 0 checks ok\n"
+           b"position 2 missing at the output: black picture, silence\n")
+    return {
+        "progressive_all_three": capture_files_input(y4m, wav, anc),
+        "interlaced_pictures": capture_files_input(woven, None, None),
+        "sound_and_log": capture_files_input(None, wav, anc),
+    }
+
+
+def analyze_matroska_seeds():
+    # Made by GStreamer's own muxer, as the GStreamer output writes its
+    # file: a few 16 x 8 UYVY pictures and 16-bit stereo sound.
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "seed.mkv"
+        subprocess.run(["gst-launch-1.0", "-q", "matroskamux", "name=m", "!", "filesink", "location=%s" % path,
+                        "videotestsrc", "num-buffers=4", "pattern=black", "!",
+                        "video/x-raw,format=UYVY,width=16,height=8,framerate=25/1", "!", "m.",
+                        "audiotestsrc", "num-buffers=4", "samplesperbuffer=1920", "freq=400", "!",
+                        "audio/x-raw,format=S16LE,channels=2,rate=48000,layout=interleaved", "!", "m."],
+                       check=True)
+        whole = path.read_bytes()
+    return {"raw_pictures_and_sound": whole}
+
+
 def main():
     for target, seeds in (("output_records_fuzzer", output_records_seeds()),
                           ("anc_packet_fuzzer", anc_packet_seeds()),
                           ("anc_line_fuzzer", anc_line_seeds()),
                           ("anc_rtp_fuzzer", anc_rtp_seeds()),
-                          ("analyze_capture_fuzzer", analyze_capture_seeds())):
+                          ("analyze_capture_fuzzer", analyze_capture_seeds()),
+                          ("analyze_sdp_fuzzer", analyze_sdp_seeds()),
+                          ("analyze_capture_files_fuzzer", analyze_capture_files_seeds()),
+                          ("analyze_matroska_fuzzer", analyze_matroska_seeds())):
         folder = HERE / "corpus" / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in seeds.items():

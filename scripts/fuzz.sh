@@ -13,7 +13,8 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-targets=(output_records_fuzzer anc_packet_fuzzer anc_line_fuzzer anc_rtp_fuzzer analyze_capture_fuzzer)
+targets=(output_records_fuzzer anc_packet_fuzzer anc_line_fuzzer anc_rtp_fuzzer analyze_capture_fuzzer
+         analyze_sdp_fuzzer analyze_capture_files_fuzzer analyze_matroska_fuzzer)
 build_dir=build/fuzz
 
 if ! grep -q KESTRUM_BUILD_FUZZERS CMakeLists.txt; then

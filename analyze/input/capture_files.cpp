@@ -121,7 +121,13 @@ int AnalyzeY4m(std::ifstream& in, const std::string& path, StreamResult& result,
     d.rateDenominator = h.rateDenominator;
     judge = std::make_unique<FilePictureJudge>(result);
     const std::size_t frameBytes = std::size_t{h.width} * h.height * 2 * (h.sixteenBit ? 2 : 1);
-    std::vector<std::uint8_t> frame(frameBytes);
+    // A frame's buffer only when the file holds one: a header alone cannot
+    // make the reader allocate what it names.
+    const std::streamoff here = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff rest = in.tellg() - here;
+    in.seekg(here);
+    std::vector<std::uint8_t> frame(rest >= static_cast<std::streamoff>(frameBytes) ? frameBytes : 0);
     std::vector<std::uint8_t> packed;
     std::string mark;
     while (!stop.load() && std::getline(in, mark)) {
@@ -129,7 +135,7 @@ int AnalyzeY4m(std::ifstream& in, const std::string& path, StreamResult& result,
             result.AddFault(FaultKind::kBadPayload, judge->NextPictureNs(), "the file goes on with something not a frame");
             break;
         }
-        if (!in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frameBytes))) {
+        if (frame.empty() || !in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frameBytes))) {
             result.AddFault(FaultKind::kPictureIncomplete, judge->NextPictureNs(), "the last frame is cut short");
             break;
         }
