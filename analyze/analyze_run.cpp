@@ -191,7 +191,7 @@ int RunFiles(const RunOptions& options, std::string& out, const std::atomic<bool
     for (StreamResult& result : results) session.AddResult(std::move(result));
     out = options.json ? JsonReport(session, source) : TextReport(session, source);
     if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, source))) {
-        out = "kestrum-analyze: the report " + options.htmlPath + " cannot be written\n";
+        out = "kestrum-analyze: the report " + Printable(options.htmlPath) + " cannot be written\n";
         return kUnusable;
     }
     return session.FaultCount() == 0 ? 0 : 1;
@@ -290,7 +290,7 @@ int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& st
     }
     out = options.json ? JsonReport(session, capture) : TextReport(session, capture);
     if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, capture))) {
-        out = "kestrum-analyze: the report " + options.htmlPath + " cannot be written\n";
+        out = "kestrum-analyze: the report " + Printable(options.htmlPath) + " cannot be written\n";
         return kUnusable;
     }
     return session.FaultCount() == 0 ? 0 : 1;

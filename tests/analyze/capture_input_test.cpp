@@ -314,6 +314,12 @@ TEST_F(CaptureInputTest, StopEndsTheReadingOfAFile) {
     const std::atomic<bool> stop{true};
     EXPECT_EQ(analyze::Run(options, out, stop, nullptr), 2) << out;
     EXPECT_NE(out.find("stopped before any packet"), std::string::npos) << out;
+    // The capture files: the summary of what was read, and why it is short.
+    Write(Folder() + "/stopped.y4m", "YUV4MPEG2 W16 H2 F25:1 Ip C422\nFRAME\n" + std::string(64, '\x10'));
+    analyze::RunOptions fileOptions;
+    ASSERT_EQ(analyze::ParseArguments({"--capture-files", Folder() + "/stopped"}, fileOptions, out), 0);
+    analyze::Run(fileOptions, out, stop, nullptr);
+    EXPECT_NE(out.find("note: stopped before the end of the input"), std::string::npos) << out;
 }
 
 TEST_F(CaptureInputTest, HelpAndVersionAskForNoInput) {
