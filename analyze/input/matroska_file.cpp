@@ -95,6 +95,10 @@ private:
             why = "the picture size is not one a format has";
             return 1;
         }
+        if (d.interlaced && d.height % 2 != 0) {  // woven fields: half the lines each
+            why = "an interlaced picture of " + std::to_string(d.height) + " lines does not hold two whole fields";
+            return 1;
+        }
         judge_ = std::make_unique<FilePictureJudge>(result_);
         return 0;
     }
