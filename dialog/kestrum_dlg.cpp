@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/kernel/diagnostic_log.h"
+#include "playout/rules.h"
 #include "res/resource.h"
 
 BEGIN_MESSAGE_MAP(CKestrumDlg, CDialog)
@@ -110,8 +112,14 @@ void CKestrumDlg::OnPaint() {
 HCURSOR CKestrumDlg::OnQueryDragIcon() { return m_icon; }
 
 void CKestrumDlg::OnStart() {
-    if (StartPlayout() != 0) {
+    if (const std::int32_t result = StartPlayout(); result != 0) {
         StopPlayout();
+        // Said where the operator looks, and in the log for later; the
+        // controls stay as they are, ready for another Start.
+        const std::u16string text = kestrum::playout::StartFailedText(result, m_startFault);
+        m_statusText.SetWindowText(text.c_str());
+        kestrum::kernel::WriteDiagnostic("kestrum: " + kestrum::playout::Utf8Text(m_outputCombo.GetLBText(m_outputCombo.GetCurSel())) +
+                                         ": " + kestrum::playout::Utf8Text(text));
         return;
     }
     m_delayCombo.EnableWindow(FALSE);

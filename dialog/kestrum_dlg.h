@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/com/com_ptr.h"
 #include "platform/kernel/event.h"
@@ -131,6 +132,9 @@ private:
     // Rests the worker took for that reason in this playout; written by the
     // worker, read once it has ended.
     std::uint64_t m_notTakenRests = 0;
+    // The output library's reason for refusing the last Open, when it gave
+    // one; written and read on the UI thread.
+    std::u16string m_startFault;
     // What the worker got when it asked for playout priority; written by the
     // worker as it starts, read once it has ended.
     ThreadPriorityGrant m_workerPriority;

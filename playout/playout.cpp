@@ -109,6 +109,7 @@ std::int32_t CKestrumDlg::PreparePlayout() {
 }
 
 void CKestrumDlg::ResetPlayoutCounts() {
+    m_startFault.clear();
     m_dropCount = 0;
     m_warningCount = 0;
     m_notTakenRun = 0;
@@ -123,10 +124,17 @@ std::int32_t CKestrumDlg::OpenSelectedOutput(std::int32_t* listIndex) {
 
     // The opened object is held only while the playout starts; m_output and
     // m_vbi keep their own references.
+    // The thread's error object is emptied first, so a reason read after a
+    // refusal is the library's reason for this Open.
     ComPtr<IUnknown> opened;
+    SetErrorInfo(0, nullptr);
     m_outputList->Open(*listIndex, kOutputKindVideoRenderer, opened.ReleaseAndGetAddressOf());
     opened.As(IID_IVideoOutput, m_output);
-    if (!m_output) return kNoVideoOutput;
+    if (!m_output) {
+        m_startFault = TakeErrorDescription();
+        return kNoVideoOutput;
+    }
+    SetErrorInfo(0, nullptr);
     m_output.As(IID_IVbiOutput, m_vbi);
     return kStarted;
 }

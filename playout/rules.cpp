@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "playout/start_result.h"
+
 namespace kestrum::playout {
 
 namespace {
@@ -120,6 +122,53 @@ std::u16string StatusText(std::int32_t dropCount, std::int32_t warningCount) {
     const int length =
         std::snprintf(text, sizeof text, "Drop %d frames, Warning about %d frames", dropCount, warningCount);
     return WidenAscii(text, length);
+}
+
+std::u16string StartFailedText(std::int32_t startResult, std::u16string_view outputReason) {
+    std::u16string text = u"Start failed: ";
+    if (!outputReason.empty()) return text.append(outputReason);
+    switch (startResult) {
+        case kNoOutputSelected: return text + u"no output is selected";
+        case kNoVideoOutput: return text + u"the output could not be opened";
+        case kNoVideoFormat: return text + u"the output gave no video format";
+        case kUnusablePicture: return text + u"the output's picture format cannot be used";
+        case kNoAudioFormat: return text + u"the output gave no audio format";
+        case kOutOfMemory: return text + u"not enough memory";
+        case kNoPosition: return text + u"the output gave no position";
+        case kNoWorker: return text + u"the worker thread could not be started";
+        default: break;
+    }
+    const std::string number = std::to_string(startResult);
+    return text + u"error " + WidenAscii(number.c_str(), static_cast<int>(number.size()));
+}
+
+std::string Utf8Text(std::u16string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char32_t c = text[at];
+        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++at] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
 }
 
 }  // namespace kestrum::playout

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "playout/output_library.h"
 
@@ -89,5 +90,13 @@ std::u16string DelayLabelText(std::int32_t delayFrames);
 std::u16string StatusText(std::int32_t dropCount, std::int32_t warningCount);
 
 inline constexpr const char16_t* kStatusStartText = u"No drops";
+
+// The status line after a Start that started nothing: "Start failed: " and
+// the output's own reason when it gave one, else what StartPlayout's result
+// (a StartResult) says went wrong.
+std::u16string StartFailedText(std::int32_t startResult, std::u16string_view outputReason);
+
+// UTF-16 as UTF-8, for the diagnostic log; an unpaired surrogate becomes U+FFFD.
+std::string Utf8Text(std::u16string_view text);
 
 }  // namespace kestrum::playout

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Result codes ---------------------------------------------------------
 
@@ -64,6 +65,10 @@ inline constexpr std::uint32_t CLSCTX_LOCAL_SERVER = 0x4;
 inline constexpr std::uint32_t CLSCTX_REMOTE_SERVER = 0x10;
 inline constexpr std::uint32_t CLSCTX_ALL = 0x17;
 
+// The runtime's string type (see Strings below).
+using OLECHAR = char16_t;
+using BSTR = OLECHAR*;
+
 // ---- Interfaces -----------------------------------------------------------
 // Interfaces are abstract classes without a virtual destructor: objects end
 // through Release, and the method table holds exactly the interface's
@@ -90,6 +95,21 @@ protected:
 };
 
 inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// What a failed call left for its caller to read: the thread's error object
+// (below). Only the description is used here.
+struct IErrorInfo : IUnknown {
+    virtual HRESULT GetGUID(GUID* iid) = 0;                           // pos 3
+    virtual HRESULT GetSource(BSTR* source) = 0;                     // pos 4
+    virtual HRESULT GetDescription(BSTR* description) = 0;           // pos 5
+    virtual HRESULT GetHelpFile(BSTR* helpFile) = 0;                 // pos 6
+    virtual HRESULT GetHelpContext(std::uint32_t* helpContext) = 0;  // pos 7
+
+protected:
+    ~IErrorInfo() = default;
+};
+
+inline constexpr IID IID_IErrorInfo = {0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
 // ---- Runtime --------------------------------------------------------------
 
@@ -129,10 +149,25 @@ void CoSetRegistryDirectory(const char* directory);
 // front of the text so it may hold zeros. Allocated by the runtime, freed with
 // SysFreeString by whoever receives it.
 
-using OLECHAR = char16_t;
-using BSTR = OLECHAR*;
-
 BSTR SysAllocString(const OLECHAR* text);                           // null text gives null
 BSTR SysAllocStringLen(const OLECHAR* text, std::uint32_t length);  // null text: zeroed room
 std::uint32_t SysStringLen(BSTR text);                              // units, without the zero
 void SysFreeString(BSTR text);                                      // null is fine
+
+// ---- Error objects --------------------------------------------------------
+// Each thread has one error object slot. A server that fails a call may fill
+// it with the reason; its caller empties it before the call and reads it
+// after a failure, so a reason left from an earlier call is never taken for
+// this one.
+
+// Sets (null: empties) the calling thread's error object; reserved is 0.
+HRESULT SetErrorInfo(std::uint32_t reserved, IErrorInfo* info);
+// Takes the calling thread's error object, leaving the slot empty: S_OK with
+// the object (the caller releases it), or S_FALSE and null when there is none.
+HRESULT GetErrorInfo(std::uint32_t reserved, IErrorInfo** info);
+// Fills the calling thread's slot with a new error object that gives
+// `source` and `description`; for servers.
+HRESULT SetErrorDescription(const OLECHAR* source, const OLECHAR* description);
+// Takes the calling thread's error object and gives its description, empty
+// when there is none.
+std::u16string TakeErrorDescription();

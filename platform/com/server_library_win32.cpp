@@ -23,7 +23,7 @@ std::string ServerLibraryFileFault(const std::string& libraryPath) {
 void* OpenServerLibrary(const std::string& libraryPath, std::string& reason) {
     std::uint32_t error = 0;
     void* library = win32::LoadServerLibrary(libraryPath, error);
-    if (!library) reason = kestrum::kernel::SystemErrorText(error);
+    if (!library) reason = kestrum::kernel::SystemErrorText(error, QuotedPath(libraryPath));
     return library;
 }
 

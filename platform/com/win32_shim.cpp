@@ -69,6 +69,30 @@ char16_t* AllocStringLen(const char16_t* text, std::uint32_t length) { return Ut
 std::uint32_t StringLen(char16_t* text) { return ::SysStringLen(Bstr(text)); }
 void FreeString(char16_t* text) { ::SysFreeString(Bstr(text)); }
 
+std::int32_t SetThreadError(std::uint32_t reserved, void* info) {
+    return ::SetErrorInfo(reserved, static_cast<IErrorInfo*>(info));
+}
+std::int32_t GetThreadError(std::uint32_t reserved, void** info) {
+    IErrorInfo* object = nullptr;
+    const HRESULT result = ::GetErrorInfo(reserved, &object);
+    *info = object;
+    return result;
+}
+std::int32_t SetThreadErrorText(const char16_t* source, const char16_t* description) {
+    ICreateErrorInfo* made = nullptr;
+    HRESULT result = ::CreateErrorInfo(&made);
+    if (FAILED(result) || !made) return FAILED(result) ? result : E_OUTOFMEMORY;
+    made->SetSource(const_cast<LPOLESTR>(Wide(source)));
+    made->SetDescription(const_cast<LPOLESTR>(Wide(description)));
+    IErrorInfo* info = nullptr;
+    result = made->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
+    made->Release();
+    if (FAILED(result) || !info) return FAILED(result) ? result : E_NOINTERFACE;
+    result = ::SetErrorInfo(0, info);
+    info->Release();
+    return result;
+}
+
 void* LoadServerLibrary(const std::string& utf8Path, std::uint32_t& error) {
     error = 0;
     std::wstring path = Widen(utf8Path);

@@ -23,6 +23,13 @@ char16_t* AllocStringLen(const char16_t* text, std::uint32_t length);
 std::uint32_t StringLen(char16_t* text);
 void FreeString(char16_t* text);
 
+// The thread's error object (SetErrorInfo, GetErrorInfo), as the system's
+// IErrorInfo pointer; and one made by CreateErrorInfo with a source and a
+// description, set as the thread's.
+std::int32_t SetThreadError(std::uint32_t reserved, void* info);
+std::int32_t GetThreadError(std::uint32_t reserved, void** info);
+std::int32_t SetThreadErrorText(const char16_t* source, const char16_t* description);
+
 // Loads a library by full path, taking its dependencies from its own folder
 // first (LOAD_WITH_ALTERED_SEARCH_PATH), as the system does for a server.
 // Null on failure, with the error in `error`.

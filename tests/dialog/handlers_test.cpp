@@ -1,11 +1,16 @@
 // The dialog's handlers: Start and Stop, the 10-bit boxes, the About box and
 // the ways the dialog closes.
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "support/dialog_fixture.h"
 #include "support/ui_test_session.h"
+#include "platform/kernel/diagnostic_log.h"
 #include "platform/ui/control_inspection.h"
+#include "support/temp_directory.h"
 #include "res/resource.h"
 
 namespace kestrum::testing {
@@ -45,6 +50,45 @@ TEST_F(HandlersTest, FailedStartCleansUpAndStaysIdle) {
     vo::ClearFaults();
     Click(IDC_START);  // the operator may try again
     EXPECT_TRUE(State().m_worker.HoldsThread());
+}
+
+// A refused Start is said on the status line, with the output's reason
+// where it gave one, never as "No drops"; and the line goes to the log.
+TEST_F(HandlersTest, RefusedStartSaysWhyOnTheStatusLineAndInTheLog) {
+    TempDirectory logFolder;
+    kestrum::kernel::SetDiagnosticLogForTesting(logFolder.Path(), kestrum::kernel::kDiagnosticLogMaxBytes);
+    OpenWithTwoOutputs();
+    struct Case {
+        const char* name;
+        vo::OpenFault fault;
+        std::u16string status;
+    } const cases[] = {
+        {"LibraryGivesItsReason", vo::OpenFault::kFails,
+         u"Start failed: the output refused to open (a fault set for testing)"},
+        // Right after a refusal with a reason: that reason is not reused.
+        {"NoObject", vo::OpenFault::kNoObject, u"Start failed: the output could not be opened"},
+        {"NoVideoInterface", vo::OpenFault::kNoVideoInterface, u"Start failed: the output could not be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vo::Faults faults;
+        faults.open = c.fault;
+        vo::SetFaults(faults);
+        Click(IDC_START);
+        EXPECT_EQ(kestrum_ui::InspectControl(State().m_statusText).text, c.status);
+        EXPECT_TRUE(Item(IDC_START).IsWindowEnabled());
+    }
+    kestrum::kernel::SetDiagnosticLogForTesting({}, kestrum::kernel::kDiagnosticLogMaxBytes);
+    std::ifstream log(std::filesystem::path(logFolder.Path()) / kestrum::kernel::kDiagnosticLogName);
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_NE(line.find(" kestrum: Alpha one: Start failed: the output refused to open (a fault set for testing)"),
+              std::string::npos)
+        << line;
+
+    vo::ClearFaults();
+    Click(IDC_START);
+    EXPECT_EQ(kestrum_ui::InspectControl(State().m_statusText).text, u"No drops");
 }
 
 TEST_F(HandlersTest, TenBitBoxesSetTheirFlagsAtAnyTime) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outputs/common/com/ref_count.h"
+#include "outputs/common/config/info_text.h"
 #include "outputs/common/config/output_entry.h"
 #include "playout/output_library.h"
 
@@ -102,6 +103,8 @@ protected:
             const std::string fault = start(index, EntryAt(index), core);
             if (!fault.empty()) {
                 std::fprintf(stderr, "%s %d: cannot open: %s\n", reportPrefix, index, fault.c_str());
+                // The caller's reason to show: its thread's error object.
+                SetErrorDescription(Utf16Text(reportPrefix).c_str(), Utf16Text(fault).c_str());
                 if (core) core->Close();
                 return E_FAIL;
             }

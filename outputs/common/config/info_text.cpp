@@ -57,6 +57,14 @@ void WriteUtf16Text(std::string_view utf8, char16_t* room, std::size_t roomUnits
     for (std::size_t i = written; i < roomUnits; ++i) room[i] = 0;
 }
 
+std::u16string Utf16Text(std::string_view utf8) {
+    // A UTF-8 byte never gives more than one unit, and a zero is added.
+    std::u16string text(utf8.size() + 1, u'\0');
+    WriteUtf16Text(utf8, text.data(), text.size());
+    text.resize(text.find(u'\0'));
+    return text;
+}
+
 void SetPrimaryName(OutputInfo& info, std::string_view utf8) {
     WriteUtf16Text(utf8, info.primaryName, kOutputInfoPrimaryUnits);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kestrum::outputs {
@@ -10,5 +11,8 @@ namespace kestrum::outputs {
 // a terminating zero fits; the rest of the room is zeroed. Bytes that are not
 // UTF-8 become U+FFFD.
 void WriteUtf16Text(std::string_view utf8, char16_t* room, std::size_t roomUnits);
+
+// `utf8` as UTF-16, whole; bytes that are not UTF-8 become U+FFFD.
+std::u16string Utf16Text(std::string_view utf8);
 
 }  // namespace kestrum::outputs

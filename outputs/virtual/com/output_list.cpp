@@ -67,7 +67,10 @@ HRESULT OutputListObject::OpenOutput(std::int32_t index, std::int32_t kind, IUnk
     *output = nullptr;
     switch (FaultSetting(&Faults::open)) {
         case OpenFault::kNone: break;
-        case OpenFault::kFails: return E_FAIL;
+        case OpenFault::kFails:
+            // Said as a real library says why it refused.
+            SetErrorDescription(u"kestrum virtual output", u"the output refused to open (a fault set for testing)");
+            return E_FAIL;
         case OpenFault::kNoObject: return S_OK;
         case OpenFault::kNoVideoInterface: *output = new PlainObject; return S_OK;
     }
