@@ -130,6 +130,10 @@ void CKestrumDlg::OnStart() {
 void CKestrumDlg::OnStop() {
     StopPlayout();
     GetDlgItem(IDC_START)->EnableWindow(TRUE);
+    // The keyboard goes on from Start, the button that can act now, before
+    // Stop lets the focus go on to the next tab stop (a check box, which a
+    // Space would then clear).
+    GotoDlgCtrl(GetDlgItem(IDC_START));
     GetDlgItem(IDC_STOP)->EnableWindow(FALSE);
     m_delayCombo.EnableWindow(TRUE);
 }

@@ -51,6 +51,11 @@ public:
     int GetEndResult() const;
     UINT GetTemplateId() const;
 
+    // Moves the keyboard focus to `control`, one of this dialog's controls,
+    // as the dialog manager does for a control it moves to (WM_NEXTDLGCTL).
+    // A control without a window is left alone.
+    void GotoDlgCtrl(CWnd* control);
+
     // Converts dialog units of this dialog's template to pixels.
     void MapDialogRect(CRect* rect) const;
 

@@ -136,6 +136,11 @@ void CDialog::EndDialog(int result) {
     }
 }
 
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (!control) return;
+    if (QWidget* widget = kestrum_ui::WidgetOf(*control)) widget->setFocus(Qt::OtherFocusReason);
+}
+
 void CDialog::MapDialogRect(CRect* rect) const {
     if (dialog_->widget) *rect = kestrum_ui::DialogUnitsToPixels(*rect, dialog_->units);
 }

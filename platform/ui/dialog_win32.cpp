@@ -300,6 +300,13 @@ void CDialog::EndDialog(int result) {
     }
 }
 
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (!dialog_->window || !control) return;
+    win32::Window target = kestrum_ui::WindowOf(*control);
+    // The dialog manager moves the focus and the default button together.
+    if (target) win32::Send(dialog_->window, win32::kWmNextDlgCtl, reinterpret_cast<std::uintptr_t>(target), 1);
+}
+
 void CDialog::MapDialogRect(CRect* rect) const {
     if (!dialog_->window) return;
     const win32::Rect pixels =

@@ -45,6 +45,7 @@ KESTRUM_UI_COPIED(KESTRUM_CHECK)
 static_assert(SameValue(kCopied_DS_CENTER, DS_CENTER));
 static_assert(SameValue(kestrum_ui::win32::kWmNcDestroy, WM_NCDESTROY));
 static_assert(SameValue(kestrum_ui::win32::kWmHelp, WM_HELP));
+static_assert(SameValue(kestrum_ui::win32::kWmNextDlgCtl, WM_NEXTDLGCTL));
 static_assert(SameValue(kestrum_ui::win32::kWmInitDialog, WM_INITDIALOG));
 static_assert(SameValue(kestrum_ui::win32::kWmInitMenu, WM_INITMENU));
 static_assert(SameValue(kestrum_ui::win32::kWmPrintClient, WM_PRINTCLIENT));

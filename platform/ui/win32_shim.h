@@ -14,6 +14,7 @@ namespace kestrum_ui::win32 {
 // them; win32_shim.cpp checks each against <windows.h>.
 inline constexpr unsigned kWmNcDestroy = 0x0082;
 inline constexpr unsigned kWmHelp = 0x0053;
+inline constexpr unsigned kWmNextDlgCtl = 0x0028;
 inline constexpr unsigned kWmInitDialog = 0x0110;
 inline constexpr unsigned kWmInitMenu = 0x0116;
 inline constexpr unsigned kWmPrintClient = 0x0318;

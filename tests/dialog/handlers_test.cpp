@@ -195,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                     IDCANCEL}),
     [](const ::testing::TestParamInfo<ClosingCase>& param) { return std::string(param.param.name); });
 
-// A keyboard-only operator: Space on Start and on Stop, each of which
-// disables the button pressed, leaves the focus on another enabled control,
-// so the next keys still work and Escape closes the dialog.
+// A keyboard-only operator: Tab to Start, then Space on Start, Stop and Start
+// again, each of which disables the button pressed and leaves the focus on
+// the one it enabled; Escape closes the dialog.
 TEST_F(HandlersTest, KeyboardAloneStartsStopsAndCloses) {
     OpenWithTwoOutputs();
     const int controls[] = {IDC_OUTPUT, IDC_START, IDC_STOP, IDC_DELAY, IDC_VIDEO_10BIT, IDC_VBI_10BIT, IDOK, IDCANCEL};
@@ -209,23 +209,30 @@ TEST_F(HandlersTest, KeyboardAloneStartsStopsAndCloses) {
         }
         return 0;
     };
+    // Each button hands the focus to the one it has just enabled, so Space
+    // after Space goes on starting and stopping, and never reaches a check
+    // box (which would make the next run 8-bit).
     struct Step {
         const char* label;
         int button;
         bool runningAfter;
-    } const steps[] = {{"Start", IDC_START, true}, {"Stop", IDC_STOP, false}};
+        int focusAfter;
+    } const steps[] = {{"Start", IDC_START, true, IDC_STOP},
+                       {"Stop", IDC_STOP, false, IDC_START},
+                       {"Start again", IDC_START, true, IDC_STOP}};
+    dialog_->ShowWindow(SW_SHOW);
+    kestrum_ui::PressKey(*dialog_, kestrum_ui::Key::Tab);  // from the output list to the delay list
+    kestrum_ui::PressKey(*dialog_, kestrum_ui::Key::Tab);  // to Start
     for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
+        ASSERT_EQ(focused(), step.button);
         kestrum_ui::PressKey(Item(step.button), kestrum_ui::Key::Space);
         EXPECT_EQ(State().m_worker.HoldsThread(), step.runningAfter);
         ASSERT_FALSE(Item(step.button).IsWindowEnabled());
-        const int focus = focused();
-        EXPECT_NE(focus, 0) << "no control has the focus";
-        EXPECT_NE(focus, step.button);
-        if (focus != 0) {
-            EXPECT_TRUE(Item(focus).IsWindowEnabled());
-        }
+        ASSERT_EQ(focused(), step.focusAfter);
     }
+    EXPECT_TRUE(State().m_video10Bit);
+    EXPECT_EQ(State().m_video10BitCheck.GetCheck(), BST_CHECKED);
     kestrum_ui::PressKey(*dialog_, kestrum_ui::Key::Escape);
     EXPECT_TRUE(dialog_->HasEnded());
     EXPECT_EQ(dialog_->GetEndResult(), IDCANCEL);

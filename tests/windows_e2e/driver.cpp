@@ -1,9 +1,9 @@
 // Drives the real program end to end, as a user would, from outside its
 // process and with the keyboard only: starts kestrum.exe, reads the output
 // list, tabs to Start and presses Space, waits until the virtual output has
-// played enough frames, tabs to Stop and presses Space, checks the summary
-// the virtual output writes when it is released, then closes the dialog with
-// Escape and expects exit code 0. Keys go in as the keyboard's own
+// played enough frames, presses Space on Stop, checks the summary the
+// virtual output writes when it is released and the user's log, then closes
+// the dialog with Escape and expects exit code 0. Keys go in as the keyboard's own
 // (SendInput), so the program's dialog manager sees them as it would a
 // user's; after each step the control with the focus is checked.
 //
@@ -342,9 +342,9 @@ bool TabTo(const Program& program, HWND dialog, int id, const char* name) {
 }
 
 // Tabs to the button and presses Space; the button disables itself, so the
-// focus must have moved on to another enabled control of the dialog, where
-// the keyboard still works.
-bool PressButton(const Program& program, HWND dialog, int id, const char* name) {
+// focus must have moved on to the button it enabled (`focusAfter`), where
+// the next Space works it.
+bool PressButton(const Program& program, HWND dialog, int id, const char* name, int focusAfter) {
     if (!TabTo(program, dialog, id, name)) return false;
     const HWND button = GetDlgItem(dialog, id);
     if (!Key(VK_SPACE)) {
@@ -359,7 +359,7 @@ bool PressButton(const Program& program, HWND dialog, int id, const char* name) 
     HWND focus = nullptr;
     const bool moved = PollUntil(program, kKeyDeadlineMs, [&] {
         focus = FocusOf(dialog);
-        return focus && focus != button && GetAncestor(focus, GA_ROOT) == dialog && IsWindowEnabled(focus);
+        return focus == GetDlgItem(dialog, focusAfter) && IsWindowEnabled(focus);
     });
     if (!moved) {
         Say("FAIL: after %s disabled itself the focus is on %s", name, Describe(dialog, FocusOf(dialog)).c_str());
@@ -435,7 +435,7 @@ int Run(const std::wstring& exe, const std::wstring& work) {
         return fail("the dialog did not become the foreground window");
     Say("the dialog is in the foreground; the focus is on %s", Describe(dialog, FocusOf(dialog)).c_str());
 
-    if (!PressButton(program, dialog, IDC_START, "Start")) return fail("Start by keyboard");
+    if (!PressButton(program, dialog, IDC_START, "Start", IDC_STOP)) return fail("Start by keyboard");
     long long frames = 0;
     ULONGLONG nextReport = GetTickCount64() + 2'000;
     const bool played = PollUntil(program, kPlayDeadlineMs, [&] {
@@ -450,7 +450,9 @@ int Run(const std::wstring& exe, const std::wstring& work) {
     Say("the virtual output reached %lld frames; status: %s", frames,
         Narrow(ControlText(GetDlgItem(dialog, IDC_STATUS))).c_str());
 
-    if (!PressButton(program, dialog, IDC_STOP, "Stop")) return fail("Stop by keyboard");
+    // Stop hands the keyboard back to Start, so Space would start again and
+    // never reach (and clear) the "10 bits Video" box.
+    if (!PressButton(program, dialog, IDC_STOP, "Stop", IDC_START)) return fail("Stop by keyboard");
     std::string summary;
     if (!PollUntil(program, kSummaryDeadlineMs, [&] { return !(summary = SummaryLine(ReadAll(outputPath))).empty(); }))
         return fail("Stop did not release the output (no summary from the virtual output)");
@@ -474,6 +476,15 @@ int Run(const std::wstring& exe, const std::wstring& work) {
         Say("FAIL: exit code %lu after Escape", program.ExitCode());
         return 1;
     }
+    // The run is in the user's log, after a line that marks its start, in
+    // the system's line ends.
+    const wchar_t* localData = _wgetenv(L"LOCALAPPDATA");
+    if (!localData) return fail("LOCALAPPDATA is not set");
+    const std::string log = ReadAll(std::wstring(localData) + L"\\Kestrum\\kestrum.log");
+    const std::string marked = " started, process " + std::to_string(program.Id()) + "\r\n";
+    if (log.find(marked) == std::string::npos) return fail("the log does not mark this start of the program");
+    if (log.find("played ", log.find(marked)) == std::string::npos) return fail("the log lacks the summary");
+    Say("the log marks this start and holds the summary");
     Say("PASS: %llu frames played (%llu missed), checks clean, exit code 0", playedFrames, missingFrames);
     return 0;
 }
