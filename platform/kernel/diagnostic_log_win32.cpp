@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "platform/kernel/diagnostic_log.h"
+#include "platform/kernel/win32_shim.h"
 
 namespace kestrum::kernel {
 
@@ -9,5 +10,10 @@ std::filesystem::path DiagnosticLogFolder() {
     if (!localData || !*localData) return {};
     return std::filesystem::path(localData) / L"Kestrum";
 }
+
+// Notepad and the system's other tools read lines ended as the system ends them.
+const char* DiagnosticLineEnd() { return "\r\n"; }
+
+std::uint64_t CurrentProcessId() { return win32::ProcessId(); }
 
 }  // namespace kestrum::kernel

@@ -28,5 +28,8 @@ PathStatus StatusOfPath(const std::string& utf8Path);
 // The system's text for an error number (errno here, GetLastError's
 // numbers on Windows), on one line.
 std::string SystemErrorText(std::uint32_t error);
+// The same, with the text's placeholder for what failed (Windows: %1, as in
+// "Bad EXE format for %1") filled with `subject`.
+std::string SystemErrorText(std::uint32_t error, const std::string& subject);
 
 }  // namespace kestrum::kernel

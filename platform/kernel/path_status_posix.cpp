@@ -28,4 +28,7 @@ PathStatus StatusOfPath(const std::string& utf8Path) {
 
 std::string SystemErrorText(std::uint32_t error) { return std::strerror(static_cast<int>(error)); }
 
+// The system's texts here have no placeholders.
+std::string SystemErrorText(std::uint32_t error, const std::string&) { return SystemErrorText(error); }
+
 }  // namespace kestrum::kernel

@@ -26,4 +26,6 @@ PathStatus StatusOfPath(const std::string& utf8Path) {
 
 std::string SystemErrorText(std::uint32_t error) { return win32::ErrorText(error); }
 
+std::string SystemErrorText(std::uint32_t error, const std::string& subject) { return win32::ErrorText(error, subject); }
+
 }  // namespace kestrum::kernel

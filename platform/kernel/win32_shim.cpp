@@ -56,7 +56,9 @@ std::string Narrow(const std::wstring& utf16) {
 
 std::uint32_t LastError() { return ::GetLastError(); }
 
-std::string ErrorText(std::uint32_t error) {
+std::uint32_t ProcessId() { return ::GetCurrentProcessId(); }
+
+std::string ErrorText(std::uint32_t error, const std::string& subject) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
@@ -67,6 +69,10 @@ std::string ErrorText(std::uint32_t error) {
     for (char& c : line)
         if (c == '\r' || c == '\n') c = ' ';
     while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+    // Inserts are left in by FORMAT_MESSAGE_IGNORE_INSERTS (a message may
+    // have more than the caller knows of); the one every such text names is filled.
+    for (std::size_t at = line.find("%1"); at != std::string::npos; at = line.find("%1", at + subject.size()))
+        line.replace(at, 2, subject);
     char code[32];
     std::snprintf(code, sizeof code, "error %lu", static_cast<unsigned long>(error));
     return line.empty() ? std::string(code) : line + " (" + code + ")";

@@ -14,9 +14,13 @@ namespace kestrum::kernel::win32 {
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 
-// GetLastError() and its text (FormatMessageW), on one line.
+// GetLastError() and its text (FormatMessageW), on one line. The text's
+// placeholder %1 (as in "%1 is not a valid application") becomes `subject`.
 std::uint32_t LastError();
-std::string ErrorText(std::uint32_t error);
+std::string ErrorText(std::uint32_t error, const std::string& subject = "%1");
+
+// GetCurrentProcessId().
+std::uint32_t ProcessId();
 
 // ---- Events and waits (handles are the system's, as void*) ------------------
 void* NewEvent(bool manualReset, bool initialState, const char16_t* name);

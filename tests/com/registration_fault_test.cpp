@@ -152,6 +152,8 @@ TEST_F(RegistrationFaultTest, EachFaultFailsWithOneLineOfItsOwn) {
         EXPECT_NE(named, std::string::npos) << reason;
         EXPECT_NE(reason.find(fault.fault, named), std::string::npos) << reason;
         EXPECT_LT(reason.size(), 800u) << "long paths are cut";
+        // The system's text says what it failed on ("Bad EXE format for %1").
+        EXPECT_EQ(reason.find("%1"), std::string::npos) << reason;
         reasons.insert(reason);
     }
     EXPECT_EQ(reasons.size(), faultsRun) << "two faults read alike";
