@@ -1,4 +1,4 @@
-// The process entry: answers --help and --version, makes sure a display can
+// The process entry: answers --help and --version (and refuses anything else), makes sure a display can
 // be reached, starts the UI session and hands over to the program's
 // application object.
 #include <cstdio>
@@ -15,7 +15,9 @@ void Write(const std::string& text, bool error) { std::fputs(text.c_str(), error
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (kestrum_ui::AnswerInformationOption(std::vector<std::string>(argv, argv + argc), nullptr, Write)) return 0;
+    if (const int answered = kestrum_ui::AnswerCommandLine(std::vector<std::string>(argv, argv + argc), nullptr, Write);
+        answered != kestrum_ui::kRunProgram)
+        return answered;
     std::string reason;
     if (!kestrum_ui::UiSession::DisplayAvailable(&reason)) {
         // Without a display the toolkit would abort; say what to do instead.

@@ -1,6 +1,7 @@
 // The process entry of the windowed program: answers --help and --version
-// (on the console it was started from, if any), starts the UI session and
-// hands over to the program's application object.
+// (on the console it was started from, if any) and refuses any other
+// argument, starts the UI session and hands over to the program's
+// application object.
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace {
 int Run() {
     namespace win32 = kestrum_ui::win32;
     std::vector<std::string> arguments = win32::CommandLineUtf8();
-    if (kestrum_ui::AnswerInformationOption(arguments, "/?", win32::WriteStandardOutput)) return 0;
+    if (const int answered = kestrum_ui::AnswerCommandLine(arguments, "/?", win32::WriteStandardOutput);
+        answered != kestrum_ui::kRunProgram)
+        return answered;
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

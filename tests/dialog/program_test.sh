@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The program as a process: its answers on the command line, its one-line
-# hint when no display can be reached, and a clean exit on SIGTERM.
+# hint when no display can be reached, its one line for an argument it does
+# not take, and a clean exit on SIGTERM that the log records.
 #   program_test.sh <kestrum> <case>
 set -u
 program="$1"
 case_name="$2"
 out="$(mktemp)"
 err="$(mktemp)"
-trap 'rm -f "$out" "$err"' EXIT
+# The program's log goes here, not into the home folder of whoever runs this.
+export XDG_STATE_HOME="$(mktemp -d)"
+trap 'rm -f "$out" "$err"; rm -rf "$XDG_STATE_HOME"' EXIT
 
 fail() {
     echo "FAIL ($case_name): $*"
@@ -37,6 +40,13 @@ version)
     "$program" --version >"$out" 2>"$err"; status=$?
     expect 0 "$out" '^kestrum [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$'
     ;;
+unknown-argument)
+    # One line that says what was wrong, exit status 2, and no dialog.
+    "$program" --foo >"$out" 2>"$err"; status=$?
+    expect 2 "$err" "^kestrum: unknown argument '--foo' \(kestrum --help lists what it takes\)$"
+    [[ "$(wc -l <"$err")" -eq 1 ]] || fail "more than one line on stderr"
+    [[ ! -s "$out" ]] || fail "something on stdout"
+    ;;
 no-display)
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$out" 2>"$err"; status=$?
     expect 1 "$err" '^kestrum: no display found \(DISPLAY is not set\); run it under a virtual framebuffer'
@@ -65,6 +75,11 @@ sigterm)
     wait "$pid"; status=$?
     [[ "$status" -eq 0 ]] || fail "exit code $status after SIGTERM, expected 0"
     if grep -q XDG_RUNTIME_DIR "$err"; then fail "the toolkit warned about XDG_RUNTIME_DIR"; fi
+    # The run is in the log, marked with its start and a UTC time stamp.
+    log="$XDG_STATE_HOME/kestrum/kestrum.log"
+    [[ -f "$log" ]] || fail "no log at $log"
+    grep -Eq "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z kestrum [0-9.]+ started, process $pid\$" "$log" ||
+        fail "the log does not mark the start: $(cat "$log")"
     ;;
 *)
     echo "unknown case: $case_name" >&2

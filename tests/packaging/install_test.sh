@@ -36,7 +36,8 @@ check_tree() {
     # The dialog comes up on the installed virtual output: found through the
     # registration beside the program, not through this build's.
     local err="$scratch/stderr"
-    env -u LD_LIBRARY_PATH -u KESTRUM_COM_REGISTRY QT_QPA_PLATFORM=offscreen "$program" >/dev/null 2>"$err" &
+    env -u LD_LIBRARY_PATH -u KESTRUM_COM_REGISTRY XDG_STATE_HOME="$scratch/state" QT_QPA_PLATFORM=offscreen \
+        "$program" >/dev/null 2>"$err" &
     local pid=$!
     sleep 2
     kill -0 "$pid" 2>/dev/null || fail "the installed program ended at once: $(cat "$err")"
