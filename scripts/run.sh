@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Kestrum and opens it on the virtual output library. It shares its
+# Builds Kestrum, its output libraries and kestrum-analyze, and opens Kestrum
+# on the virtual output library. It shares its
 # optimised build tree (build/ci) with scripts/test.sh, so whichever runs
 # second builds only what the first did not.
 set -euo pipefail
@@ -21,5 +22,11 @@ fi
 
 scripts/install-deps.sh
 cmake --preset ci >/dev/null
-cmake --build --preset ci --target kestrum
+# The output libraries and the analyser too: the README uses them next.
+targets=(kestrum kestrum_virtual_output)
+available="$(cmake --build --preset ci --target help)"
+for target in kestrum_gstreamer_output kestrum_st2110_output kestrum-analyze; do
+    if grep -q "^$target:" <<<"$available"; then targets+=("$target"); fi
+done
+cmake --build --preset ci --target "${targets[@]}"
 exec build/ci/bin/kestrum "$@"
