@@ -172,8 +172,10 @@ std::string Pipeline::AddVideoBranch(SinkKind& sink) {
     g_object_set(videoSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
                  "block", FALSE, "max-bytes", static_cast<guint64>(video_.frameBytes * 8), nullptr);
 
-    GstBufferPool* pool = gst_buffer_pool_new();
-    pool_.reset(GST_BUFFER_POOL(gst_object_ref_sink(pool)));
+    // Not floating: the new pool's one reference is ours (a ref_sink here
+    // would add a second, and every Stop would leak the pool and its two
+    // wake-up descriptors).
+    pool_.reset(gst_buffer_pool_new());
     GstStructure* config = gst_buffer_pool_get_config(pool_.get());
     gst_buffer_pool_config_set_params(config, caps.get(), static_cast<guint>(video_.frameBytes), kPoolMinBuffers, 0);
     if (!gst_buffer_pool_set_config(pool_.get(), config) || !gst_buffer_pool_set_active(pool_.get(), TRUE))
