@@ -28,6 +28,9 @@ struct Statistics {
     std::uint64_t lateTicks = 0;          // clock ticks that came after their time
     std::uint64_t busErrors = 0;          // errors the pipeline reported after it started
     std::uint64_t busWarnings = 0;
+    std::uint64_t framesReachedSink = 0;  // pictures the sink's branch took (left the video queue)
+    bool pipelineFailed = false;          // an error stopped a branch; nothing was pushed after it
+    bool finished = false;                // Close saw end-of-stream reach every sink: files are finished
 };
 
 class OutputCore;

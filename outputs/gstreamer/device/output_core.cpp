@@ -6,6 +6,7 @@
 
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/queue/put_rules.h"
+#include "platform/kernel/diagnostic_log.h"
 
 namespace kestrum::gst_output {
 namespace {
@@ -57,16 +58,12 @@ void OutputCore::Close() {
         if (clockId_) gst_clock_id_unschedule(clockId_);
     }
     if (ticker_.joinable()) ticker_.join();
+    // What the bus holds first, so that Stop knows of a failure and ends the
+    // branches it stopped too; then what Stop met.
+    if (started_) DrainBusIntoStats();
     pipeline_.Stop();
     if (!started_) return;  // Open has said why it failed; the bus holds only the echoes of that
-    {
-        std::lock_guard lock(stateMutex_);
-        std::uint64_t errors = 0;
-        std::uint64_t warnings = 0;
-        pipeline_.DrainBus(errors, warnings);
-        stats_.busErrors += errors;
-        stats_.busWarnings += warnings;
-    }
+    DrainBusIntoStats();
     if (!settings_.quiet) PrintSummary();
 }
 
@@ -113,12 +110,8 @@ void OutputCore::Tick() {
         std::lock_guard lock(stateMutex_);
         ++position_;
         pushPosition = position_;
-        std::uint64_t errors = 0;
-        std::uint64_t warnings = 0;
-        pipeline_.DrainBus(errors, warnings);
-        stats_.busErrors += errors;
-        stats_.busWarnings += warnings;
     }
+    DrainBusIntoStats();
     SetEvent(event_.Get());
     PushFrame(pushPosition);
 }
@@ -205,22 +198,43 @@ HRESULT OutputCore::PutVbiLine(const std::uint8_t* data, std::int32_t size, std:
     return CountPut(outputs::CheckVbiLine(entry_, frameOpen_, data, size, format, line, field));
 }
 
+void OutputCore::DrainBusIntoStats() {
+    std::lock_guard lock(stateMutex_);
+    std::uint64_t errors = 0;
+    std::uint64_t warnings = 0;
+    pipeline_.DrainBus(errors, warnings);
+    stats_.busErrors += errors;
+    stats_.busWarnings += warnings;
+}
+
 Statistics OutputCore::Stats() const {
     std::lock_guard lock(stateMutex_);
-    return stats_;
+    Statistics stats = stats_;
+    stats.framesReachedSink = pipeline_.PicturesTaken();
+    stats.pipelineFailed = pipeline_.Failed();
+    stats.finished = released_.load() && pipeline_.Finished();
+    return stats;
 }
 
 void OutputCore::PrintSummary() const {
     const Statistics s = Stats();
-    std::fprintf(stderr,
-                 "kestrum gstreamer output '%s' (%s): %llu frames played, %llu missing (black and silence), "
-                 "%llu before the first, %llu committed too late, %llu refused, %llu puts rejected, "
-                 "%llu late clock ticks, %llu bus errors, %llu bus warnings\n",
-                 name_.c_str(), plan_.kindName.c_str(), static_cast<unsigned long long>(s.framesPlayed),
-                 static_cast<unsigned long long>(s.framesMissing), static_cast<unsigned long long>(s.framesBeforeFirst),
-                 static_cast<unsigned long long>(s.lateCommits), static_cast<unsigned long long>(s.refusals),
-                 static_cast<unsigned long long>(s.rejectedPuts), static_cast<unsigned long long>(s.lateTicks),
-                 static_cast<unsigned long long>(s.busErrors), static_cast<unsigned long long>(s.busWarnings));
+    const auto n = [](std::uint64_t value) { return std::to_string(value); };
+    std::string text = "kestrum gstreamer output '" + name_ + "' (" + plan_.kindName + "): ";
+    if (s.pipelineFailed) {
+        // What was pushed after the failure went nowhere: the sink's count
+        // is what played.
+        text += "the pipeline failed: " + n(s.framesReachedSink) + " frames reached the sink; " +
+                n(s.framesPlayed + s.framesMissing + s.framesBeforeFirst) + " were due (" + n(s.framesPlayed) +
+                " committed); " + plan_.sink->Product() + " is incomplete" +
+                (s.finished ? " (finished up to the failure)" : " and could not be finished") + "; ";
+    } else {
+        text += n(s.framesPlayed) + " frames played, " + n(s.framesMissing) + " missing (black and silence), " +
+                n(s.framesBeforeFirst) + " before the first, ";
+    }
+    text += n(s.lateCommits) + " committed too late, " + n(s.refusals) + " refused, " + n(s.rejectedPuts) +
+            " puts rejected, " + n(s.lateTicks) + " late clock ticks, " + n(s.busErrors) + " bus errors, " +
+            n(s.busWarnings) + " bus warnings";
+    kernel::WriteDiagnostic(text);
 }
 
 }  // namespace kestrum::gst_output

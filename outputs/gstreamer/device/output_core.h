@@ -87,6 +87,7 @@ private:
     void PushFrame(std::uint64_t position);
     GstClockTime TimeOfFrame(std::uint64_t frameNumber) const;
     std::uint64_t SampleFramesOf(std::uint64_t frameNumber) const;
+    void DrainBusIntoStats();
     void PrintSummary() const;
 
     const outputs::OutputEntry entry_;

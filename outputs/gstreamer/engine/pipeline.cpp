@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "outputs/gstreamer/config/file_target.h"
 #include "outputs/gstreamer/engine/state_change.h"
@@ -181,10 +182,18 @@ std::string Pipeline::AddVideoBranch(SinkKind& sink) {
     if (!gst_buffer_pool_set_config(pool_.get(), config) || !gst_buffer_pool_set_active(pool_.get(), TRUE))
         return "cannot set up the video buffer pool";
 
-    GstElement* queue = nullptr;
-    if (std::string fault = MakeElement("queue", queue); !fault.empty()) return fault;
-    if (std::string fault = LinkChain({videoSource_, queue}); !fault.empty()) return fault;
-    return sink.AddVideo(*this, queue);
+    if (std::string fault = MakeElement("queue", videoQueue_); !fault.empty()) return fault;
+    if (std::string fault = LinkChain({videoSource_, videoQueue_}); !fault.empty()) return fault;
+    // Pictures that leave the queue for the sink's branch: what the sink got.
+    ObjectPtr<GstPad> towardsSink(gst_element_get_static_pad(videoQueue_, "src"));
+    gst_pad_add_probe(
+        towardsSink.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer counter) {
+            static_cast<std::atomic<std::uint64_t>*>(counter)->fetch_add(1, std::memory_order_relaxed);
+            return GST_PAD_PROBE_OK;
+        },
+        &videoTaken_, nullptr);
+    return sink.AddVideo(*this, videoQueue_);
 }
 
 std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, SinkKind& sink) {
@@ -199,10 +208,9 @@ std::string Pipeline::AddAudioBranch(const outputs::OutputEntry& entry, SinkKind
     if (std::string fault = MakeElement("appsrc", audioSource_, "audio"); !fault.empty()) return fault;
     g_object_set(audioSource_, "caps", caps.get(), "format", GST_FORMAT_TIME, "is-live", TRUE, "do-timestamp", FALSE,
                  "block", FALSE, nullptr);
-    GstElement* queue = nullptr;
-    if (std::string fault = MakeElement("queue", queue); !fault.empty()) return fault;
-    if (std::string fault = LinkChain({audioSource_, queue}); !fault.empty()) return fault;
-    return sink.AddAudio(*this, entry, queue);
+    if (std::string fault = MakeElement("queue", audioQueue_); !fault.empty()) return fault;
+    if (std::string fault = LinkChain({audioSource_, audioQueue_}); !fault.empty()) return fault;
+    return sink.AddAudio(*this, entry, audioQueue_);
 }
 
 std::string Pipeline::FileName() const { return FileNameSafe(name_); }
@@ -271,11 +279,26 @@ void Pipeline::Stop() {
     // thread still changing it.
     if (!pipeline_ || abandoned_) return;
     if (playing_) {
-        for (GstElement* source : {videoSource_, audioSource_})
-            if (source) gst_app_src_end_of_stream(GST_APP_SRC(source));
+        // A branch whose queue stopped on a flow error would let no
+        // end-of-stream through (and call it an error): there it goes in
+        // behind the queue, so a muxer still finishes its file where it can
+        // write it. The other branches end from their appsrc.
+        const std::pair<GstElement*, GstElement*> branches[] = {{videoSource_, videoQueue_}, {audioSource_, audioQueue_}};
+        for (const auto& [source, queue] : branches) {
+            if (!source || !queue) continue;
+            ObjectPtr<GstPad> out(gst_element_get_static_pad(queue, "src"));
+            if (!failed_ || gst_pad_get_last_flow_return(out.get()) >= GST_FLOW_OK) {
+                gst_app_src_end_of_stream(GST_APP_SRC(source));
+            } else if (ObjectPtr<GstPad> next{gst_pad_get_peer(out.get())}) {
+                gst_pad_send_event(next.get(), gst_event_new_eos());
+            }
+        }
         ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
         MessagePtr done(gst_bus_timed_pop_filtered(bus.get(), static_cast<GstClockTime>(kEndTimeout.count()) * GST_MSECOND,
                                                    static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        finished_ = done && GST_MESSAGE_TYPE(done.get()) == GST_MESSAGE_EOS;
+        std::uint64_t unusedWarnings = 0;
+        if (done && !finished_) Report(done.get(), endErrors_, unusedWarnings);
         playing_ = false;
     }
     if (ChangeStateWithin(pipeline_.get(), GST_STATE_NULL, kEndTimeout) == StateChange::kTimedOut) {
@@ -296,30 +319,41 @@ BufferPtr Pipeline::AcquireVideoBuffer() {
     return BufferPtr(buffer);
 }
 
+// Once the pipeline has failed nothing takes what is pushed: it would only
+// pile up in the appsrcs.
 bool Pipeline::PushVideo(BufferPtr buffer) {
-    return videoSource_ && gst_app_src_push_buffer(GST_APP_SRC(videoSource_), buffer.release()) == GST_FLOW_OK;
+    return videoSource_ && !failed_ &&
+           gst_app_src_push_buffer(GST_APP_SRC(videoSource_), buffer.release()) == GST_FLOW_OK;
 }
 
 bool Pipeline::PushAudio(BufferPtr buffer) {
-    return audioSource_ && gst_app_src_push_buffer(GST_APP_SRC(audioSource_), buffer.release()) == GST_FLOW_OK;
+    return audioSource_ && !failed_ &&
+           gst_app_src_push_buffer(GST_APP_SRC(audioSource_), buffer.release()) == GST_FLOW_OK;
+}
+
+void Pipeline::Report(GstMessage* message, std::uint64_t& errors, std::uint64_t& warnings) {
+    GError* raw = nullptr;
+    const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+    if (error)
+        gst_message_parse_error(message, &raw, nullptr);
+    else
+        gst_message_parse_warning(message, &raw, nullptr);
+    ErrorPtr owned(raw);
+    CharPtr source(gst_object_get_name(GST_MESSAGE_SRC(message)));
+    std::fprintf(stderr, "kestrum gstreamer output '%s': %s from %s: %s\n", name_.c_str(), error ? "error" : "warning",
+                 source ? source.get() : "?", owned ? owned->message : "");
+    ++(error ? errors : warnings);
+    // An error stops the streaming of the branch it came from.
+    if (error) failed_ = true;
 }
 
 void Pipeline::DrainBus(std::uint64_t& errors, std::uint64_t& warnings) {
+    if (!pipeline_) return;
     ObjectPtr<GstBus> bus(gst_element_get_bus(pipeline_.get()));
     while (MessagePtr message{gst_bus_pop_filtered(
-               bus.get(), static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))}) {
-        GError* raw = nullptr;
-        const bool error = GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR;
-        if (error)
-            gst_message_parse_error(message.get(), &raw, nullptr);
-        else
-            gst_message_parse_warning(message.get(), &raw, nullptr);
-        ErrorPtr owned(raw);
-        CharPtr source(gst_object_get_name(GST_MESSAGE_SRC(message.get())));
-        std::fprintf(stderr, "kestrum gstreamer output '%s': %s from %s: %s\n", name_.c_str(),
-                     error ? "error" : "warning", source ? source.get() : "?", owned ? owned->message : "");
-        ++(error ? errors : warnings);
-    }
+               bus.get(), static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))})
+        Report(message.get(), errors, warnings);
+    errors += std::exchange(endErrors_, 0);
 }
 
 }  // namespace kestrum::gst_output

@@ -8,6 +8,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,8 +52,16 @@ public:
     // Goes to PLAYING and waits (bounded) until it is there or has failed.
     std::string Start();
     // Sends end-of-stream and waits (bounded) for it to reach the sinks, so
-    // that files are finished; then stops.
+    // that files are finished (also after a failure, where the sinks can
+    // still write); then stops.
     void Stop();
+    // The pipeline reported an error: a branch stopped streaming, and
+    // nothing is pushed any more.
+    bool Failed() const { return failed_; }
+    // Stop saw the end-of-stream reach every sink: files are finished.
+    bool Finished() const { return finished_; }
+    // Pictures that left the video queue for the sink's branch.
+    std::uint64_t PicturesTaken() const { return videoTaken_.load(std::memory_order_relaxed); }
 
     const VideoShape& Video() const { return video_; }
 
@@ -66,7 +75,8 @@ public:
     GstClockTime BaseTime() const;
 
     // Reports what the bus holds (errors and warnings to stderr with the
-    // output's name). Returns the number of errors and warnings found.
+    // output's name, and an error Stop met). Adds the number of errors and
+    // warnings found.
     void DrainBus(std::uint64_t& errors, std::uint64_t& warnings);
 
     // ---- For the sink kinds, while Build runs ----
@@ -87,15 +97,24 @@ private:
     static std::string CheckTailLocations(GstBin* tail);
     std::string SetUpClock(const ClockChoice& clock);
     std::string FirstBusError(GstClockTime timeout);
+    // One line on stderr for an error or warning of the bus; counts it.
+    void Report(GstMessage* message, std::uint64_t& errors, std::uint64_t& warnings);
 
     std::string name_;
     ElementPtr pipeline_;
     ObjectPtr<GstClock> clock_;
     GstElement* videoSource_ = nullptr;  // owned by the pipeline
     GstElement* audioSource_ = nullptr;
+    GstElement* videoQueue_ = nullptr;
+    GstElement* audioQueue_ = nullptr;
+    std::atomic<std::uint64_t> videoTaken_{0};  // counted on a streaming thread
     ObjectPtr<GstBufferPool> pool_;
     VideoShape video_;
     bool playing_ = false;
+    // Written on the tick thread while it runs (DrainBus, the pushes), then by Stop.
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> finished_{false};
+    std::uint64_t endErrors_ = 0;  // the error Stop met, until DrainBus reports it
     bool abandoned_ = false;  // a state change did not return in time; its thread owns the pipeline now
 };
 

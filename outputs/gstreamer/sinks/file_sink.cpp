@@ -44,6 +44,8 @@ public:
         return pipeline.LinkChain({from, convert, mux_});
     }
 
+    std::string Product() const override { return "the file '" + path_ + "'"; }
+
 private:
     std::string path_;
     GstElement* mux_ = nullptr;  // owned by the pipeline

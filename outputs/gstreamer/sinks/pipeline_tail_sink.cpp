@@ -43,6 +43,8 @@ public:
         return AddTail(pipeline, audioTail_, from);
     }
 
+    std::string Product() const override { return "what the pipeline tails wrote"; }
+
 private:
     static std::string AddTail(Pipeline& pipeline, const std::string& description, GstElement* from) {
         GstElement* tail = nullptr;

@@ -39,6 +39,10 @@ public:
     virtual std::string Begin(Pipeline& /*pipeline*/) { return {}; }
     virtual std::string AddVideo(Pipeline& pipeline, GstElement* from) = 0;
     virtual std::string AddAudio(Pipeline& pipeline, const outputs::OutputEntry& entry, GstElement* from) = 0;
+
+    // What the summary calls its product when a failure left it incomplete
+    // ("the file '/tmp/x.mkv'").
+    virtual std::string Product() const { return "what the sink played"; }
 };
 
 struct SinkKindEntry {
