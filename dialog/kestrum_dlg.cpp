@@ -6,6 +6,7 @@
 
 #include "platform/kernel/diagnostic_log.h"
 #include "playout/rules.h"
+#include "playout/start_result.h"
 #include "res/resource.h"
 
 BEGIN_MESSAGE_MAP(CKestrumDlg, CDialog)
@@ -116,7 +117,8 @@ void CKestrumDlg::OnStart() {
         StopPlayout();
         // Said where the operator looks, and in the log for later; the
         // controls stay as they are, ready for another Start.
-        const std::u16string text = kestrum::playout::StartFailedText(result, m_startFault);
+        const std::u16string text =
+            u"Start failed: " + (m_startFault.empty() ? kestrum::playout::StartResultText(result) : m_startFault);
         m_statusText.SetWindowText(text.c_str());
         kestrum::kernel::WriteDiagnostic("kestrum: " + kestrum::playout::Utf8Text(m_outputCombo.GetLBText(m_outputCombo.GetCurSel())) +
                                          ": " + kestrum::playout::Utf8Text(text));

@@ -6,8 +6,6 @@
 #include <limits>
 #include <string_view>
 
-#include "playout/start_result.h"
-
 namespace kestrum::playout {
 
 namespace {
@@ -122,24 +120,6 @@ std::u16string StatusText(std::int32_t dropCount, std::int32_t warningCount) {
     const int length =
         std::snprintf(text, sizeof text, "Drop %d frames, Warning about %d frames", dropCount, warningCount);
     return WidenAscii(text, length);
-}
-
-std::u16string StartFailedText(std::int32_t startResult, std::u16string_view outputReason) {
-    std::u16string text = u"Start failed: ";
-    if (!outputReason.empty()) return text.append(outputReason);
-    switch (startResult) {
-        case kNoOutputSelected: return text + u"no output is selected";
-        case kNoVideoOutput: return text + u"the output could not be opened";
-        case kNoVideoFormat: return text + u"the output gave no video format";
-        case kUnusablePicture: return text + u"the output's picture format cannot be used";
-        case kNoAudioFormat: return text + u"the output gave no audio format";
-        case kOutOfMemory: return text + u"not enough memory";
-        case kNoPosition: return text + u"the output gave no position";
-        case kNoWorker: return text + u"the worker thread could not be started";
-        default: break;
-    }
-    const std::string number = std::to_string(startResult);
-    return text + u"error " + WidenAscii(number.c_str(), static_cast<int>(number.size()));
 }
 
 std::string Utf8Text(std::u16string_view text) {

@@ -91,11 +91,6 @@ std::u16string StatusText(std::int32_t dropCount, std::int32_t warningCount);
 
 inline constexpr const char16_t* kStatusStartText = u"No drops";
 
-// The status line after a Start that started nothing: "Start failed: " and
-// the output's own reason when it gave one, else what StartPlayout's result
-// (a StartResult) says went wrong.
-std::u16string StartFailedText(std::int32_t startResult, std::u16string_view outputReason);
-
 // UTF-16 as UTF-8, for the diagnostic log; an unpaired surrogate becomes U+FFFD.
 std::string Utf8Text(std::u16string_view text);
 

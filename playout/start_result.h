@@ -17,4 +17,20 @@ enum StartResult : std::int32_t {
     kNoWorker = 8,           // the worker thread could not be started
 };
 
+// What the status line says went wrong when the output gave no reason of
+// its own.
+inline const char16_t* StartResultText(std::int32_t result) {
+    switch (result) {
+        case kNoOutputSelected: return u"no output is selected";
+        case kNoVideoOutput: return u"the output could not be opened";
+        case kNoVideoFormat: return u"the output gave no video format";
+        case kUnusablePicture: return u"the output's picture format cannot be used";
+        case kNoAudioFormat: return u"the output gave no audio format";
+        case kOutOfMemory: return u"not enough memory";
+        case kNoPosition: return u"the output gave no position";
+        case kNoWorker: return u"the worker thread could not be started";
+        default: return u"it did not start";
+    }
+}
+
 }  // namespace kestrum::playout

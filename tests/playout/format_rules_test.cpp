@@ -144,5 +144,23 @@ TEST(ChannelMask, SetsOneBitPerChannel) {
     }
 }
 
+// The log takes the dialog's texts (output names, the library's reasons) as
+// UTF-8.
+TEST(Utf8Text, EncodesEveryPlaneAndReplacesLoneSurrogates) {
+    struct Case {
+        std::u16string text;
+        std::string utf8;
+    } const cases[] = {
+        {u"", ""},
+        {u"Card 2", "Card 2"},
+        {u"\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9"},       // two bytes
+        {u"\u20AC", "\xE2\x82\xAC"},                    // three
+        {u"\U0001F3AC", "\xF0\x9F\x8E\xAC"},           // a surrogate pair: four
+        {{u'a', char16_t{0xD800}, u'b'}, "a\xEF\xBF\xBD" "b"},  // a high surrogate alone
+        {{char16_t{0xDC00}}, "\xEF\xBF\xBD"},                   // a low one alone
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8Text(c.text), c.utf8);
+}
+
 }  // namespace
 }  // namespace kestrum::playout
