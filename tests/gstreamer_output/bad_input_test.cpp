@@ -1,5 +1,6 @@
 // Configurations that cannot play: Open fails with one line on stderr that
-// says why, in bounded time, and leaves nothing running.
+// says why (and gives the caller that reason), in bounded time, and leaves
+// nothing running.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -65,10 +66,16 @@ TEST(GstBadInputTest, OpenFailsWithOneClearLine) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CaptureStderr();
+        SetErrorInfo(0, nullptr);
         const auto start = std::chrono::steady_clock::now();
         OpenedGst opened = OpenWith(row.configuration);
         const auto took = std::chrono::steady_clock::now() - start;
         const std::string said = GetCapturedStderr();
+        // The caller gets the same reason as its thread's error object (the
+        // dialog's status line shows it).
+        const std::u16string reason = TakeErrorDescription();
+        EXPECT_NE(said.find(std::string(reason.begin(), reason.end()) + "\n"), std::string::npos) << said;
+        EXPECT_NE(reason.size(), 0u);
         EXPECT_EQ(opened.openResult, E_FAIL);
         EXPECT_FALSE(opened.video);
         EXPECT_NE(said.find("kestrum gstreamer output 0: cannot open: "), std::string::npos) << said;
