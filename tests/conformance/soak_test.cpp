@@ -23,7 +23,7 @@ constexpr int kTolerance = 2;
 constexpr const char* kSoakEntry = "525i59.94,channels=2";
 constexpr std::uint64_t kAhead = 3;
 constexpr std::uint64_t kFramesPerCycle = 2;
-constexpr int kSettleLimitMs = 5000;
+constexpr int kSettleLimitMs = 5000 * KESTRUM_TEST_SLOWDOWN;
 
 struct Level {
     int descriptors = 0;
@@ -56,7 +56,7 @@ Level Settled(const Level& target) {
 using SoakTest = OutputConformance;
 
 TEST_P(SoakTest, StartStopCyclesLeaveNoDescriptorsOrThreadsBehind) {
-    const Watchdog watchdog("fifty start/stop cycles", 120);
+    const Watchdog watchdog("fifty start/stop cycles", 100 * KESTRUM_TEST_SLOWDOWN);
     Select(kSoakEntry);
     Level level;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
@@ -69,7 +69,7 @@ TEST_P(SoakTest, StartStopCyclesLeaveNoDescriptorsOrThreadsBehind) {
             // A frame the output has passed meanwhile is refused; it plays on.
             const std::uint64_t first = output.Position() + kAhead;
             for (std::uint64_t p = first; p < first + kFramesPerCycle; ++p) SendFrame(output, p, picture_);
-            ASSERT_TRUE(WaitForPosition(output, event.Get(), first + kFramesPerCycle, 5000));
+            ASSERT_TRUE(WaitForPosition(output, event.Get(), first + kFramesPerCycle, 5000 * KESTRUM_TEST_SLOWDOWN));
         }
         if (cycle == 0) {
             level = Settled(Now());

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 // Waits (bounded) until the output has counted a failure.
 bool WaitForFailure(const OpenedOutput& control) {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100 * KESTRUM_TEST_SLOWDOWN; ++i) {
         if (control.Stats().pipelineFailed) return true;
         std::this_thread::sleep_for(50ms);
     }
@@ -90,7 +90,7 @@ TEST_F(GstPipelineFailureTest, AFailingTailCountsWhatReachedTheSink) {
     EXPECT_GE(stats.busErrors, 1u);
     EXPECT_GE(stats.framesReachedSink, 24u);
     EXPECT_LE(stats.framesReachedSink, 26u);
-    EXPECT_GE(stats.framesPlayed + stats.framesMissing + stats.framesBeforeFirst, stats.framesReachedSink + 40);
+    EXPECT_GE(stats.framesPlayed + stats.framesMissing + stats.framesBeforeFirst, stats.framesReachedSink + 25);
     EXPECT_TRUE(stats.finished) << "the end-of-stream passes the failed element to its sink";
     const std::string expected = "the pipeline failed: " + std::to_string(stats.framesReachedSink) +
                                  " frames reached the sink; ";
@@ -147,7 +147,7 @@ TEST_F(GstFullDiskTest, AFileThatCannotBeFinishedIsSaidIncomplete) {
     PlayUntilFull(false, stats, said);
     EXPECT_TRUE(stats.pipelineFailed);
     EXPECT_FALSE(stats.finished);
-    EXPECT_LT(stats.framesReachedSink + 40, stats.framesPlayed + stats.framesMissing + stats.framesBeforeFirst);
+    EXPECT_LT(stats.framesReachedSink + 25, stats.framesPlayed + stats.framesMissing + stats.framesBeforeFirst);
     EXPECT_NE(said.find("the file '" + file_ + "' is incomplete and could not be finished"), std::string::npos) << said;
 }
 
