@@ -21,7 +21,10 @@ std::uint64_t maxBytes = kDiagnosticLogMaxBytes;
 // with the mutex held.
 void AppendToLog(const std::filesystem::path& folder, const std::string& text) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    // A folder made here is the user's alone (0700), as the base directory
+    // rules ask of a state folder; on Windows this only keeps it writable.
+    if (std::filesystem::create_directories(folder, error))
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
     if (error) return;
     const std::filesystem::path log = folder / kDiagnosticLogName;
     const char* lineEnd = DiagnosticLineEnd();

@@ -113,6 +113,11 @@ TEST_F(DiagnosticLogTest, TheSystemsFolderIsUsedOnceTheProgramOpensIt) {
     WriteDiagnostic("after the start");
     const std::string content = Contents(log);
     EXPECT_NE(content.find("kestrum started, process "), std::string::npos) << content;
+    if (!test::OnWindows()) {
+        EXPECT_EQ(std::filesystem::status(log.parent_path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << "the folder it made is the user's alone";
+    }
     EXPECT_NE(content.find(kFixedStamp + std::string("after the start") + Eol()), std::string::npos) << content;
     EXPECT_EQ(content.find("before the start"), std::string::npos) << content;
 
