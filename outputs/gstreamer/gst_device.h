@@ -14,6 +14,9 @@
 
 namespace kestrum::gst_output {
 
+// The three frame counts below count positions as they came due; once the
+// pipeline has failed nothing is pushed, and framesReachedSink says what
+// played.
 struct Statistics {
     std::uint64_t framesPlayed = 0;       // pushed from a committed frame
     std::uint64_t framesMissing = 0;      // pushed as black and silence after the first played frame
