@@ -27,6 +27,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # A PTP grandmaster and follower (ptp4l) in network namespaces the ST 2110
     # output's tests make with ip(8).
     packages+=(linuxptp iproute2)
+    # npm, to install AMWA's SDP checker (sdpoker) below, where no Node.js brings it.
+    command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--windows" || "${1:-}" == "--screenshot" ]]; then
     # GoogleTest is built from the sources googletest puts in /usr/src; the
@@ -48,11 +50,21 @@ missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
+if [[ ${#missing[@]} -gt 0 ]]; then
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [[ "${1:-}" == "--test" ]]; then
+    # The SDP checker the ST 2110 SDP tests run (tests/rtp), in the user's
+    # cache, never in the tree.
+    sdpoker_dir="${XDG_CACHE_HOME:-$HOME/.cache}/kestrum/sdpoker"
+    if [[ ! -x "$sdpoker_dir/node_modules/.bin/sdpoker" ]]; then
+        mkdir -p "$sdpoker_dir"
+        npm install --prefix "$sdpoker_dir" --no-audit --no-fund --silent sdpoker@0.1.0 ||
+            echo "sdpoker not installed: the SDP checker tests will be skipped"
+    fi
+fi

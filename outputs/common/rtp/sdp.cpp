@@ -5,6 +5,8 @@
 namespace kestrum::rtp {
 namespace {
 
+constexpr uint32_t kStandardUdpBytes = 1460;
+
 std::string Hex2(uint8_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value);
@@ -16,13 +18,18 @@ std::string RateText(uint32_t numerator, uint32_t denominator) {
     return std::to_string(numerator) + "/" + std::to_string(denominator);
 }
 
-std::string MediaLines(const SdpStream& s) {
+std::string MediaLine(const SdpStream& s) {
+    const char* media = s.essence == SdpEssence::Audio ? "audio" : "video";
+    return "m=" + std::string(media) + " " + std::to_string(s.port) + " RTP/AVP " + std::to_string(s.payloadType) +
+           "\r\n";
+}
+
+// The payload's own attributes: rtpmap, fmtp and ptime.
+std::string FormatLines(const SdpStream& s) {
     const std::string pt = std::to_string(s.payloadType);
-    const std::string port = std::to_string(s.port);
     std::string text;
     switch (s.essence) {
     case SdpEssence::Video:
-        text += "m=video " + port + " RTP/AVP " + pt + "\r\n";
         text += "a=rtpmap:" + pt + " raw/90000\r\n";
         text += "a=fmtp:" + pt + " sampling=YCbCr-4:2:2; width=" + std::to_string(s.width) +
                 "; height=" + std::to_string(s.height) +
@@ -30,24 +37,22 @@ std::string MediaLines(const SdpStream& s) {
                 "; depth=" + std::to_string(s.depth) +
                 "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=" + s.senderType;
         if (s.interlaced) text += "; interlace";
-        text += "\r\n";
+        if (s.maxUdpBytes != kStandardUdpBytes) text += "; MAXUDP=" + std::to_string(s.maxUdpBytes);
+        // Every parameter ends with "; ", the last one too, as ST 2110-20 writes them.
+        text += "; \r\n";
         break;
     case SdpEssence::Audio:
-        text += "m=audio " + port + " RTP/AVP " + pt + "\r\n";
         text += "a=rtpmap:" + pt + " L24/" + std::to_string(s.sampleRate) + "/" + std::to_string(s.channels) + "\r\n";
         text += "a=ptime:" + s.packetTimeMs + "\r\n";
         break;
     case SdpEssence::Ancillary:
-        text += "m=video " + port + " RTP/AVP " + pt + "\r\n";
         text += "a=rtpmap:" + pt + " smpte291/90000\r\n";
-        if (!s.didSdid.empty()) {
-            text += "a=fmtp:" + pt + " ";
-            for (size_t i = 0; i < s.didSdid.size(); ++i) {
-                if (i > 0) text += "; ";
-                text += "DID_SDID={" + Hex2(s.didSdid[i].did) + "," + Hex2(s.didSdid[i].sdid) + "}";
-            }
-            text += "\r\n";
-        }
+        // ST 2110-40: the version this stream keeps (without a TM= timing
+        // model, the 2018 one) and the video's frame rate.
+        text += "a=fmtp:" + pt + " ";
+        for (const DidSdid& kind : s.didSdid)
+            text += "DID_SDID={" + Hex2(kind.did) + "," + Hex2(kind.sdid) + "}; ";
+        text += "SSN=ST2110-40:2018; exactframerate=" + RateText(s.rateNumerator, s.rateDenominator) + "; \r\n";
         break;
     }
     return text;
@@ -89,15 +94,16 @@ std::string SdpText(const SdpStream& s) {
     if (!s.secondPath) {
         text += ConnectionLine(s.destinationAddress, s.ttl);
         text += "t=0 0\r\n";
-        text += MediaLines(s) + SectionAttributes(s, s.sourceAddress, s.destinationAddress);
+        text += MediaLine(s) + FormatLines(s) + SectionAttributes(s, s.sourceAddress, s.destinationAddress);
         return text;
     }
     text += "t=0 0\r\n";
     text += "a=group:DUP primary secondary\r\n";
-    // One media section a path, each with its own connection line.
-    text += MediaLines(s) + ConnectionLine(s.destinationAddress, s.ttl) +
+    // One media section a path, each with its own connection line, which
+    // RFC 4566 places before the section's attributes.
+    text += MediaLine(s) + ConnectionLine(s.destinationAddress, s.ttl) + FormatLines(s) +
             SectionAttributes(s, s.sourceAddress, s.destinationAddress) + "a=mid:primary\r\n";
-    text += MediaLines(s) + ConnectionLine(s.secondPath->destinationAddress, s.ttl) +
+    text += MediaLine(s) + ConnectionLine(s.secondPath->destinationAddress, s.ttl) + FormatLines(s) +
             SectionAttributes(s, s.secondPath->sourceAddress, s.secondPath->destinationAddress) +
             "a=mid:secondary\r\n";
     return text;

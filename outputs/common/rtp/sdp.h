@@ -45,18 +45,24 @@ struct SdpStream {
     uint8_t depth = 10;            // 8 or 10 bits per sample
     bool interlaced = false;
     std::string senderType = "2110TPN";  // TP= of the format parameters
+    // The UDP size limit of ST 2110-10 the sender keeps: 1460 (standard,
+    // which a receiver assumes) or 8960 (extended, written as MAXUDP=8960).
+    uint32_t maxUdpBytes = 1460;
 
     // Audio: 24-bit samples.
     uint32_t channels = 2;
     uint32_t sampleRate = 48000;
     std::string packetTimeMs = "0.125";  // a=ptime
 
-    // Ancillary: the packet kinds the stream carries.
+    // Ancillary: the packet kinds the stream carries. The frame rate and
+    // scan above are the video's, which ST 2110-40 asks the description to
+    // state (exactframerate).
     std::vector<DidSdid> didSdid;
 
     // With a second path the description holds one media section a path,
     // grouped as duplicates (RFC 7104: a=group:DUP primary secondary, each
-    // section with its own connection line and a=mid).
+    // section with its own connection line, right after its m= line as RFC
+    // 4566 orders them, and a=mid).
     std::optional<SdpSecondPath> secondPath;
 };
 
