@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,10 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
     const std::string held = std::to_string(ntohs(address.sin_port));
 
     const std::string base = "720p50,size=64x8,pixels=8,clock=local,sdp=" + folder_.Path() + ",";
+    // An SDP folder any user may write in (another user could plant links).
+    const std::string openFolder = folder_.Path() + "/open";
+    ASSERT_EQ(mkdir(openFolder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(openFolder.c_str(), 0777), 0);
     FakePtp4lState otherDomain = Following({{"eth0", PtpPortState::Slave}});
     otherDomain.domain = 5;
     const struct {
@@ -65,6 +70,7 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
          {}},
         {"not an address", base + "address=10.0.0", "is not an IPv4 address", {}},
         {"unknown pacing", base + "pacing=tight", "wide or narrow", {}},
+        {"SDP folder open to others", base + "sdp=" + openFolder, "is writable by other users (mode 777)", {}},
         {"unknown segmentation", base + "segmentation=maybe", "on or off", {}},
         {"no ptp4l", base + "clock=ptp,ptp-socket=" + folder_.Path() + "/no-ptp4l", "no ptp4l", {}},
         {"ptp4l follows no grandmaster", base + "clock=ptp",

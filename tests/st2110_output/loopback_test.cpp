@@ -272,6 +272,31 @@ TEST_F(St2110LoopbackTest, SdpFilesStateTheClockSenderTypeAndPacketTime) {
     }
 }
 
+// Each Start writes the same files again: a user who opens *.sdp finds one
+// set, the running one's.
+TEST_F(St2110LoopbackTest, SdpFilesKeepTheirNamesAcrossStarts) {
+    std::vector<std::string> first;
+    std::string firstVideo;
+    for (int start = 0; start < 2; ++start) {
+        OpenedSt2110 opened = OpenWith(Entry("720p50,pixels=8", folder_, FreeUdpPort(), FreeUdpPort(), FreeUdpPort()));
+        ASSERT_EQ(opened.openResult, S_OK);
+        const auto files = opened.control.SdpFiles();
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(files[0], folder_ + "/output0-video.sdp");
+        if (start == 0) {
+            first = files;
+            firstVideo = ReadAll(files[0]);
+        } else {
+            EXPECT_EQ(files, first);
+            EXPECT_NE(ReadAll(files[0]), firstVideo) << "rewritten: its own ports and session";
+        }
+    }
+    std::size_t sdpFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        sdpFiles += entry.path().extension() == ".sdp" ? 1 : 0;
+    EXPECT_EQ(sdpFiles, 3u);
+}
+
 // After a frame committed too late the program asks for position + 2; the
 // output takes it, and it is played.
 TEST_F(St2110LoopbackTest, TakesPositionPlusTwoAfterALateFrame) {

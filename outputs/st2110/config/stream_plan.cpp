@@ -118,6 +118,7 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
         }
     }
     const std::uint32_t limit = extended ? kExtendedLimit : kStandardLimit;
+    plan.udpLimitBytes = limit;
     plan.udpPayloadBytes = udpSize.value_or(limit);
     if (plan.udpPayloadBytes > limit) {
         return "udp-size=" + std::to_string(plan.udpPayloadBytes) + " is above the " +

@@ -52,7 +52,11 @@ struct StreamPlan {
     // streams' interface unless named; empty (ptp-interface=any, or no
     // interface named at all): any port of ptp4l.
     std::string ptpInterface;
-    std::string sdpDirectory = "/tmp/kestrum-sdp";
+    // Empty: this user's own folder (DefaultSdpFolder in device/sdp_files.h).
+    std::string sdpDirectory;
+    // The UDP size limit the packets keep (standard 1460, extended 8960),
+    // which the SDP states; udpPayloadBytes may be below it.
+    std::uint32_t udpLimitBytes = 1460;
 };
 
 std::vector<std::string_view> StreamItemKeys();

@@ -1,15 +1,14 @@
 // Opening and closing an output, its SDP files and its summary.
 #include "outputs/st2110/device/output_core.h"
 
-#include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 #include <algorithm>
 #include <random>
 
 #include "outputs/common/format/format_math.h"
 #include "outputs/common/rtp/sdp.h"
+#include "outputs/st2110/device/sdp_files.h"
 #include "outputs/st2110/packet/pgroup_pack.h"
 
 namespace kestrum::st2110 {
@@ -38,6 +37,7 @@ OutputCore::OutputCore(outputs::OutputEntry entry, StreamPlan plan, std::int32_t
       plan_(std::move(plan)),
       settings_(settings),
       name_(OutputName(listIndex, serial)),
+      listIndex_(listIndex),
       eventName_(Utf16("kestrum.st2110.frame." + std::to_string(listIndex) + "." + std::to_string(serial))),
       queue_(settings.queueDepth),
       videoSsrc_(RandomWord()),
@@ -101,7 +101,6 @@ std::string OutputCore::OpenStreams() {
 }
 
 std::string OutputCore::WriteSdpFiles() {
-    ::mkdir(plan_.sdpDirectory.c_str(), 0755);
     rtp::SdpStream base;
     base.sessionName = "Kestrum " + name_;
     base.sessionId = RandomWord();
@@ -126,6 +125,7 @@ std::string OutputCore::WriteSdpFiles() {
     video.depth = depth_;
     video.interlaced = interlaced_;
     video.senderType = plan_.pacing == Pacing::Narrow ? "2110TPN" : "2110TPW";
+    video.maxUdpBytes = plan_.udpLimitBytes;
     files.push_back({"video", video});
     if (hasAudio_) {
         rtp::SdpStream audio = base;
@@ -143,14 +143,15 @@ std::string OutputCore::WriteSdpFiles() {
         anc.port = plan_.ancPort;
         anc.payloadType = kAncPayloadType;
         anc.didSdid = {{0x41, 0x07}};
+        anc.rateNumerator = rate_.numerator;
+        anc.rateDenominator = rate_.denominator;
         files.push_back({"anc", anc});
     }
+    const std::string folder = plan_.sdpDirectory.empty() ? DefaultSdpFolder() : plan_.sdpDirectory;
     for (const File& file : files) {
-        const std::string path = plan_.sdpDirectory + "/" + name_ + "-" + file.suffix + ".sdp";
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << rtp::SdpText(file.stream);
-        if (!out.good()) return "cannot write the SDP file " + path;
-        sdpFiles_.push_back(path);
+        const std::string name = SdpFileName(listIndex_, file.suffix);
+        if (std::string fault = WriteSdpFile(folder, name, rtp::SdpText(file.stream)); !fault.empty()) return fault;
+        sdpFiles_.push_back(folder + "/" + name);
     }
     return {};
 }

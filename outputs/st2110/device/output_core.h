@@ -112,6 +112,7 @@ private:
     const StreamPlan plan_;
     const LibrarySettings settings_;
     const std::string name_;
+    const std::int32_t listIndex_;  // names the SDP files, the same at every Start
     const std::u16string eventName_;
     FrameRate rate_{};
     bool interlaced_ = false;
