@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <iterator>
 
 namespace kestrum::st2110 {
 namespace {
@@ -29,6 +30,58 @@ bool ParseSmall(std::string_view text, std::uint32_t most, std::uint8_t& out) {
     if (!ParseNumber(text, value) || value > most) return false;
     out = static_cast<std::uint8_t>(value);
     return true;
+}
+
+// Why `value` of `key` is no destination: it names the cause, IPv6 (which
+// this sender does not send, and which an entry cannot even hold, since ':'
+// starts its names) above all.
+std::string NotAnAddress(const std::string& key, const std::string& value) {
+    in6_addr six{};
+    const bool hexOnly = !value.empty() && value.size() <= 4 &&
+                         value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (value.empty())
+        return "'" + key + "=' gives no address; IPv6 is not supported (a ':' in an entry starts its names, so '" +
+               key + "=::1' reads as an empty address): give an IPv4 address";
+    if (inet_pton(AF_INET6, value.c_str(), &six) == 1 || hexOnly)
+        return "'" + key + "=" + value + "' is not an IPv4 address; IPv6 is not supported (a ':' in an entry "
+               "starts its names): give an IPv4 address";
+    return "'" + value + "' is not an IPv4 address (four numbers 0 to 255, as 239.1.1.1)";
+}
+
+// The audio the entry asks for, as ST 2110-30 can carry it: empty when it
+// can, else why not.
+std::string CheckAudio(const AudioFormat& audio) {
+    if (audio.channels <= 0)
+        return "channels=" + std::to_string(audio.channels) +
+               ": this output always sends audio, of 1 to 64 channels (ST 2110-30)";
+    if (audio.channels > 64)
+        return "channels=" + std::to_string(audio.channels) + ": ST 2110-30 carries at most 64 channels";
+    // Packets of 1 ms and 125 us hold a whole number of samples only at a
+    // multiple of 8 kHz.
+    if (audio.sampleRate <= 0 || audio.sampleRate % 8000 != 0)
+        return "audio-rate=" + std::to_string(audio.sampleRate) +
+               ": not a sample rate this sender sends (48000 or 96000; a multiple of 8000 Hz, so that ST 2110-30 "
+               "packets of 1 ms or 125 us hold whole samples)";
+    return {};
+}
+
+// Streams sent to the same port of one destination would mix.
+std::string CheckPorts(const outputs::OutputEntry& entry, const StreamPlan& plan) {
+    const struct {
+        const char* key;
+        std::uint16_t port;
+        bool sent;
+    } streams[] = {{"video-port", plan.videoPort, true},
+                   {"audio-port", plan.audioPort, true},
+                   {"anc-port", plan.ancPort, entry.hasVbi}};
+    for (std::size_t i = 0; i < std::size(streams); ++i) {
+        for (std::size_t j = i + 1; j < std::size(streams); ++j) {
+            if (!streams[i].sent || !streams[j].sent || streams[i].port != streams[j].port) continue;
+            return std::string(streams[i].key) + " and " + streams[j].key + " are both " +
+                   std::to_string(streams[i].port) + ": each stream needs its own port";
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -59,7 +112,7 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
         if (!item.hasValue) return "'" + key + "' needs a value";
         std::uint8_t small = 0;
         if (key == "address" || key == "second-address") {
-            if (!IsIpv4Text(value)) return "'" + value + "' is not an IPv4 address";
+            if (!IsIpv4Text(value)) return NotAnAddress(key, value);
             (key == "address" ? plan.primary.address : second.address) = value;
             hasSecond = hasSecond || key == "second-address";
         } else if (key == "interface") {
@@ -126,6 +179,8 @@ std::string ReadStreamPlan(const outputs::OutputEntry& entry, StreamPlan& plan) 
                (extended ? "" : " (packets=extended allows 8960)");
     }
     if (plan.udpPayloadBytes < kSmallestUdpPayload) return "udp-size below " + std::to_string(kSmallestUdpPayload);
+    if (std::string fault = CheckAudio(entry.audio); !fault.empty()) return fault;
+    if (std::string fault = CheckPorts(entry, plan); !fault.empty()) return fault;
     plan.ptpInterface = ptpInterface.value_or(plan.primary.interfaceName);
     if (hasSecond) plan.secondary = second;
     else if (!second.interfaceName.empty() || second.sourcePort) return "a second path needs 'second-address'";
