@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,9 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
         std::optional<FakePtp4lState> ptp4l;  // a stand-in on the entry's ptp-socket
     } cases[] = {
         {"limited broadcast", base + "address=255.255.255.255", "broadcast", {}},
+        // lo has no brd, and the kernel still makes its prefix's last address broadcast.
+        {"lo's broadcast address", base + "address=127.255.255.255",
+         "127.255.255.255 is the broadcast address of lo and is refused", {}},
         {"unknown interface", base + "interface=kestrum-none0", "no network interface 'kestrum-none0'", {}},
         {"second path's interface", base + "second-address=127.0.0.2,second-interface=kestrum-none1",
          "no network interface 'kestrum-none1'", {}},
@@ -113,33 +117,43 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
     close(holder);
 }
 
-// 127.255.255.255 is the kernel's broadcast address on lo, which names no
-// broadcast address of its own: Open takes it, and every send is refused
-// (EACCES). Nothing leaves the machine.
+// In a network namespace of its own, which has only lo and that down, no
+// route leads to 198.51.100.1 (TEST-NET-2): Open takes it, and every send is
+// refused (ENETUNREACH). Nothing can leave the namespace.
 TEST_F(St2110BadInputTest, SendErrorsAreSaidAtOnceAndInTheSummary) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private network namespace needs root";
     OpenedSt2110 opened;
     std::string whilePlaying;
-    const std::string said = StderrOf(folder_.Path(), [&] {
-        opened = OpenWith("720p50,size=64x8,pixels=8,clock=local,address=127.255.255.255,sdp=" + folder_.Path());
-        if (opened.openResult != S_OK) return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5 * KESTRUM_TEST_SLOWDOWN);
-        while (opened.control.Stats().sendErrors == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few frames for the line to come
-        std::fflush(stderr);
-        std::stringstream text;
-        text << std::ifstream(folder_.Path() + "/stderr.txt").rdbuf();
-        whilePlaying = text.str();
-        opened = {};
-    });
+    std::string said;
+    bool isolated = false;
+    // The namespace is this thread's alone; the output's send thread, started
+    // from it, inherits it.
+    std::thread([&] {
+        if (unshare(CLONE_NEWNET) != 0) return;
+        isolated = true;
+        said = StderrOf(folder_.Path(), [&] {
+            opened = OpenWith("720p50,size=64x8,pixels=8,clock=local,address=198.51.100.1,sdp=" + folder_.Path());
+            if (opened.openResult != S_OK) return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5 * KESTRUM_TEST_SLOWDOWN);
+            while (opened.control.Stats().sendErrors == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few frames for the line to come
+            std::fflush(stderr);
+            std::stringstream text;
+            text << std::ifstream(folder_.Path() + "/stderr.txt").rdbuf();
+            whilePlaying = text.str();
+            opened = {};
+        });
+    }).join();
+    ASSERT_TRUE(isolated) << "unshare(CLONE_NEWNET) failed";
     ASSERT_NE(whilePlaying, "") << said;
-    EXPECT_NE(whilePlaying.find("send error: video to 127.255.255.255:5004: Permission denied"), std::string::npos)
+    EXPECT_NE(whilePlaying.find("send error: video to 198.51.100.1:5004: Network is unreachable"), std::string::npos)
         << whilePlaying;
     EXPECT_EQ(whilePlaying.find("frames played"), std::string::npos) << "the line came only with the summary";
     const std::size_t summary = said.find("frames played");
     ASSERT_NE(summary, std::string::npos) << said;
     EXPECT_EQ(said.find(" 0 send errors", summary), std::string::npos) << said;
-    EXPECT_NE(said.find("send errors (first: video to 127.255.255.255:5004: Permission denied)", summary),
+    EXPECT_NE(said.find("send errors (first: video to 198.51.100.1:5004: Network is unreachable)", summary),
               std::string::npos)
         << said;
 }

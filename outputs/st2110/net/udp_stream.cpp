@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "outputs/st2110/net/broadcast_address.h"
+
 namespace kestrum::st2110 {
 namespace {
 
@@ -44,15 +46,21 @@ std::string CheckDestination(const NetworkPath& path) {
         return "no network interface '" + path.interfaceName + "'";
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return {};
-    std::string fault;
-    for (ifaddrs* i = list; i && fault.empty(); i = i->ifa_next) {
-        if (!(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr || i->ifa_broadaddr->sa_family != AF_INET) continue;
-        const auto* broadcast = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr);
-        if (broadcast->sin_addr.s_addr == address.s_addr)
-            fault = path.address + " is the broadcast address of " + i->ifa_name + " and is refused";
+    std::vector<InterfaceAddress> addresses;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask) continue;
+        InterfaceAddress a;
+        a.interfaceName = i->ifa_name;
+        a.address = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        a.netmask = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
+        if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr && i->ifa_broadaddr->sa_family == AF_INET)
+            a.broadcast = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+        addresses.push_back(std::move(a));
     }
     freeifaddrs(list);
-    return fault;
+    const std::string owner = BroadcastInterfaceOf(ntohl(address.s_addr), addresses);
+    if (!owner.empty()) return path.address + " is the broadcast address of " + owner + " and is refused";
+    return {};
 }
 
 UdpStream::~UdpStream() {

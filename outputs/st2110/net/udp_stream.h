@@ -24,8 +24,9 @@ struct OutgoingPacket {
 };
 
 // Faults with an address or interface that no socket is needed to find:
-// the limited broadcast address, a broadcast address of an interface here,
-// an interface that does not exist. Empty when none.
+// the limited broadcast address, a broadcast address of an interface here
+// (the one `brd` names, or its prefix's: net/broadcast_address.h), an
+// interface that does not exist. Empty when none.
 std::string CheckDestination(const NetworkPath& path);
 
 class UdpStream {
