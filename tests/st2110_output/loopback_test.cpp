@@ -339,15 +339,16 @@ TEST_F(St2110LoopbackTest, SecondPathCarriesTheSamePackets) {
     std::stringstream sdp;
     sdp << std::ifstream(opened.control.SdpFiles().at(1)).rdbuf();
     const std::string text = sdp.str();
-    const std::string audio = "m=audio " + std::to_string(audioPort) +
-                              " RTP/AVP 97\r\na=rtpmap:97 L24/48000/8\r\na=ptime:1\r\n";
-    const std::string attributes = "a=ts-refclk:localmac=00-00-00-00-00-00\r\na=mediaclk:direct=0\r\n";
+    // RFC 4566: each section's c= right after its m=, before its a= lines.
+    const std::string audio = "m=audio " + std::to_string(audioPort) + " RTP/AVP 97\r\n";
+    const std::string attributes = "a=rtpmap:97 L24/48000/8\r\na=ptime:1\r\n"
+                                   "a=ts-refclk:localmac=00-00-00-00-00-00\r\na=mediaclk:direct=0\r\n";
     const std::string expected = "t=0 0\r\na=group:DUP primary secondary\r\n" + audio + "c=IN IP4 127.0.0.1\r\n" +
                                  attributes + "a=mid:primary\r\n" + audio + "c=IN IP4 127.0.0.2\r\n" + attributes +
                                  "a=mid:secondary\r\n";
     ASSERT_NE(text.find("\r\nt=0 0"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.find("t=0 0")), expected);
-    EXPECT_EQ(text.find("\r\nc=", 0), text.find("\r\nc=IN IP4 127.0.0.1\r\na=ts-refclk")) << "no session-level c=";
+    EXPECT_EQ(text.find("\r\nc=", 0), text.find("\r\nc=IN IP4 127.0.0.1\r\na=rtpmap")) << "no session-level c=";
     const auto a = first.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
     const auto b = second.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
     ASSERT_GE(a.size(), 100u);
@@ -377,20 +378,53 @@ TEST_F(St2110LoopbackTest, AncillaryKeepAlivesWordForWord) {
     const auto packets = capture.Receive(100, 10000 * KESTRUM_TEST_SLOWDOWN);
     feeder.Stop();
     ASSERT_GE(packets.size(), 50u);
+    std::size_t keepAlives = 0;
     for (const Datagram& d : packets) {
         rtp::ParsedAncRtp parsed;
         ASSERT_TRUE(rtp::ParseAncRtpPacket(d.bytes, parsed));
         EXPECT_TRUE(parsed.header.marker);
         EXPECT_EQ(parsed.header.payloadType, 100);
         EXPECT_EQ(parsed.field, rtp::AncFieldBits::Progressive);
+        // A frame sent before the first one fed carries an empty packet
+        // (ANC_Count 0, length 0); every fed one carries its keep-alive.
+        if (parsed.packets.empty()) {
+            EXPECT_EQ(parsed.length, 0u);
+            continue;
+        }
+        ++keepAlives;
         ASSERT_EQ(parsed.packets.size(), 1u);
-        EXPECT_EQ(parsed.packets[0].lineNumber, 7);
+        // VBI line 0: the second line after the switching line (7) of SMPTE ST 274.
+        EXPECT_EQ(parsed.packets[0].lineNumber, 9);
         EXPECT_EQ(parsed.packets[0].horizontalOffset, 0xFFF);
         // On the video's timestamp: the frame it names carries that keep-alive.
         const auto frame = FrameOf(parsed.header.timestamp, d.arrivalNs, rate, 90000);
         ASSERT_TRUE(frame);
         EXPECT_EQ(parsed.packets[0].words, KeepAliveWords(static_cast<std::uint8_t>(*frame % 256)));
     }
+    EXPECT_GE(keepAlives, 40u);
+}
+
+// Frames without ancillary data still send one packet each, empty, marker
+// set, on the frame's timestamp: ST 2110-40 keeps a packet in every frame.
+TEST_F(St2110LoopbackTest, AncillaryStreamSendsAnEmptyPacketForAFrameWithoutData) {
+    const std::uint16_t ancPort = FreeUdpPort();
+    UdpCapture capture(ancPort);
+    ASSERT_TRUE(capture.Valid());
+    OpenedSt2110 opened = OpenWith(Entry("1080i50,pixels=8", folder_, FreeUdpPort(), FreeUdpPort(), ancPort));
+    ASSERT_EQ(opened.openResult, S_OK);
+    // Nothing is fed: every period is black and silent, with no keep-alive.
+    const auto packets = capture.Receive(20, 5000 * KESTRUM_TEST_SLOWDOWN);
+    ASSERT_GE(packets.size(), 10u);
+    std::set<rtp::AncFieldBits> fields;
+    for (const Datagram& d : packets) {
+        rtp::ParsedAncRtp parsed;
+        ASSERT_TRUE(rtp::ParseAncRtpPacket(d.bytes, parsed));
+        EXPECT_TRUE(parsed.header.marker);
+        EXPECT_TRUE(parsed.packets.empty());
+        EXPECT_EQ(parsed.length, 0u);
+        fields.insert(parsed.field);
+    }
+    EXPECT_EQ(fields, (std::set<rtp::AncFieldBits>{rtp::AncFieldBits::FirstField, rtp::AncFieldBits::SecondField}));
 }
 
 }  // namespace

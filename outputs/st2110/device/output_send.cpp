@@ -188,11 +188,12 @@ void OutputCore::SendFrame(std::uint64_t frame) {
         }
     }
 
-    // Ancillary data: one RTP packet per field that has packets, marker set.
+    // Ancillary data: one RTP packet per field, marker set; a field without
+    // ancillary data gets one with ANC_Count 0 (ST 2110-40 keeps a packet in
+    // every field or frame; RFC 8331 defines the empty one).
     std::vector<TimedPacket> anc;
     if (hasAnc_) {
         for (std::int32_t k = 0; k < pictureCount_; ++k) {
-            if (sending_.anc[k].empty()) continue;
             const rtp::AncFieldBits bits = !interlaced_ ? rtp::AncFieldBits::Progressive
                                                : k == 0     ? rtp::AncFieldBits::FirstField
                                                             : rtp::AncFieldBits::SecondField;

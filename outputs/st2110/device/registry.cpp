@@ -5,6 +5,7 @@
 #include "outputs/common/com/library_state.h"
 #include "outputs/common/config/config_text.h"
 #include "outputs/common/config/presets.h"
+#include "outputs/common/rtp/anc_from_line.h"
 #include "outputs/st2110/config/stream_plan.h"
 #include "outputs/st2110/st2110_device.h"
 
@@ -35,6 +36,14 @@ std::vector<outputs::OutputEntry> DefaultEntries() {
     return {entry};
 }
 
+// The VBI lines a field offers are its vertical ancillary lines, so the line
+// a program picks (the keep-alive's: the 17th, or the field's last) goes out
+// in the vertical interval, never on a line of the picture.
+void KeepVbiLinesInTheVerticalInterval(outputs::OutputEntry& entry) {
+    entry.vbiLinesField1 = rtp::VbiLinesOffered(entry.video, 0, entry.vbiLinesField1);
+    entry.vbiLinesField2 = rtp::VbiLinesOffered(entry.video, 1, entry.vbiLinesField2);
+}
+
 }  // namespace
 
 LibraryConfig CurrentConfig() {
@@ -43,6 +52,7 @@ LibraryConfig CurrentConfig() {
         {"kestrum st2110 output", "KESTRUM_ST2110_CONFIG", "KESTRUM_ST2110_OUTPUTS", Rules()});
     LibraryConfig config;
     config.entries = reading.useDefaults ? DefaultEntries() : std::move(reading.parsed.entries);
+    for (outputs::OutputEntry& entry : config.entries) KeepVbiLinesInTheVerticalInterval(entry);
     const outputs::GlobalOptions& options = reading.parsed.options;
     if (options.quiet) config.settings.quiet = *options.quiet;
     if (options.queueDepth) config.settings.queueDepth = *options.queueDepth;
