@@ -19,6 +19,7 @@
 
 #include "outputs/common/rtp/anc_rtp.h"
 #include "outputs/st2110/time/media_clock.h"
+#include "rtp/sdp_checker.h"
 #include "st2110_test_support.h"
 
 namespace kestrum::st2110::test {
@@ -251,6 +252,21 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
+// The files as written pass AMWA's SDP checker, where it is installed
+// (tests/rtp checks every variant of the text, and says when it is not).
+void ExpectSdpokerPasses(const std::vector<std::string>& files, bool duplicate) {
+    const std::string sdpoker = kestrum::test::FindSdpoker();
+    if (sdpoker.empty()) return;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string options = "--nmos=false --should=true --checkEndings=true --whitespace=true --shaping=true "
+                              "--unicast=true";
+        if (duplicate) options += " --duplicate=true";
+        if (i == 1) options += " --audioOnly=true";  // video, audio, ancillary data
+        const kestrum::test::CheckResult result = kestrum::test::RunSdpoker(sdpoker, options, files[i]);
+        EXPECT_EQ(result.status, 0) << files[i] << ": " << result.output;
+    }
+}
+
 TEST_F(St2110LoopbackTest, SdpFilesStateTheClockSenderTypeAndPacketTime) {
     const struct {
         const char* entry;
@@ -269,6 +285,7 @@ TEST_F(St2110LoopbackTest, SdpFilesStateTheClockSenderTypeAndPacketTime) {
         EXPECT_NE(video.find("a=mediaclk:direct=0\r\n"), std::string::npos) << video;
         EXPECT_NE(ReadAll(files[1]).find(c.ptime), std::string::npos) << ReadAll(files[1]);
         EXPECT_NE(ReadAll(files[2]).find("smpte291/90000"), std::string::npos);
+        ExpectSdpokerPasses(files, false);
     }
 }
 
@@ -349,6 +366,7 @@ TEST_F(St2110LoopbackTest, SecondPathCarriesTheSamePackets) {
     ASSERT_NE(text.find("\r\nt=0 0"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.find("t=0 0")), expected);
     EXPECT_EQ(text.find("\r\nc=", 0), text.find("\r\nc=IN IP4 127.0.0.1\r\na=rtpmap")) << "no session-level c=";
+    ExpectSdpokerPasses(opened.control.SdpFiles(), true);
     const auto a = first.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
     const auto b = second.Receive(200, 5000 * KESTRUM_TEST_SLOWDOWN);
     ASSERT_GE(a.size(), 100u);
