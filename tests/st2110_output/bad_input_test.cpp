@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -115,6 +116,29 @@ TEST_F(St2110BadInputTest, EachIsRefusedWithOneLine) {
         EXPECT_EQ(said.rfind("kestrum st2110 output 0: cannot open: ", 0), 0u) << said;
     }
     close(holder);
+}
+
+// A broadcast route of its own, added by hand, with no address behind it
+// (in a network namespace of the test's own): the kernel would refuse every
+// send, so Open refuses it.
+TEST_F(St2110BadInputTest, ABroadcastRouteWithoutAnAddressIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private network namespace needs root";
+    OpenedSt2110 opened;
+    std::string said;
+    int routed = -1;
+    std::thread([&] {
+        if (unshare(CLONE_NEWNET) != 0) return;
+        // ip(8), forked from this thread, works in its namespace.
+        routed = std::system("ip link set lo up && ip route add broadcast 10.9.9.9 dev lo table local");
+        if (routed != 0) return;
+        said = StderrOf(folder_.Path(), [&] {
+            opened = OpenWith("720p50,size=64x8,pixels=8,clock=local,address=10.9.9.9,sdp=" + folder_.Path());
+        });
+    }).join();
+    ASSERT_EQ(routed, 0) << "no namespace, or ip(8) could not add the route";
+    EXPECT_EQ(opened.openResult, E_FAIL);
+    EXPECT_NE(said.find("cannot open: video: 10.9.9.9 has a broadcast route here and is refused"), std::string::npos)
+        << said;
 }
 
 // In a network namespace of its own, which has only lo and that down, no

@@ -123,13 +123,18 @@ std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secon
                                  static_cast<socklen_t>(config->interfaceName.size()));
                 sockaddr_in mine{};
                 socklen_t length = sizeof mine;
-                if (::connect(probe, reinterpret_cast<const sockaddr*>(&path->destination), sizeof path->destination) ==
-                        0 &&
-                    ::getsockname(probe, reinterpret_cast<sockaddr*>(&mine), &length) == 0) {
+                const int connected =
+                    ::connect(probe, reinterpret_cast<const sockaddr*>(&path->destination), sizeof path->destination);
+                // The kernel refuses a broadcast route to a socket without
+                // SO_BROADCAST, as it would refuse every send: whatever route
+                // made it one (an address's or one added by hand).
+                const bool broadcastRoute = connected != 0 && errno == EACCES;
+                if (connected == 0 && ::getsockname(probe, reinterpret_cast<sockaddr*>(&mine), &length) == 0) {
                     char text[INET_ADDRSTRLEN] = {};
                     if (inet_ntop(AF_INET, &mine.sin_addr, text, sizeof text)) learnt = text;
                 }
                 ::close(probe);
+                if (broadcastRoute) return config->address + " has a broadcast route here and is refused";
             }
         }
     }
