@@ -2,6 +2,7 @@
 # Fails on an include that points the wrong way between the layers:
 #   app -> dialog -> playout, signal -> platform; outputs -> the output
 #   library contract, outputs/common, platform/com and platform/kernel.
+#   video/ (the table of levels) is below them all and includes none of them.
 # The dialog's own members that live in playout/ and signal/ (start, stop,
 # pump, worker, senders) are the one deliberate upward reference: they and
 # only they include dialog/kestrum_dlg.h. Qt appears in platform/ui only.
@@ -32,6 +33,7 @@ is_member() {
 }
 
 forbid platform 'app/|dialog/|playout/|signal/|outputs/|res/' "the platform layer knows nothing above it"
+forbid video 'app/|dialog/|playout/|signal/|outputs/|platform/|analyze/|res/|Q[A-Z]' "the levels table needs only the standard library"
 forbid outputs 'app/|dialog/|signal/|res/|platform/ui/|Q[A-Z]' "output libraries see only the contract and the platform's com and kernel"
 forbid outputs 'playout/[^o]|playout/o[^u]' "of playout/, output libraries see only output_library.h"
 forbid signal 'app/|playout/|res/|platform/ui/|Q[A-Z]' "signal builders are pure"

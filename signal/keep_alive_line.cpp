@@ -6,12 +6,18 @@
 
 #include "signal/byte_order.h"
 #include "signal/pattern_fill.h"
+#include "video/levels.h"
 
 namespace kestrum::signal {
 namespace {
 
-constexpr std::uint8_t kBlankLuma8 = 0x10;
-constexpr std::uint8_t kBlankPixel10[4] = {0x00, 0x10, 0x00, 0x80};  // 0x1000, 0x8000 (LE)
+// Blanking is at black level.
+constexpr auto kBlank = video::LevelsOf(video::Colour::kBlack);
+constexpr std::uint8_t kBlankLuma8 = kBlank.luma.bits8;
+constexpr std::uint8_t kBlankPixel10[4] = {  // Y, Cb/Cr: little-endian words
+    static_cast<std::uint8_t>(kBlank.luma.bits16), static_cast<std::uint8_t>(kBlank.luma.bits16 >> 8),
+    static_cast<std::uint8_t>(kBlank.colourDifference.bits16),
+    static_cast<std::uint8_t>(kBlank.colourDifference.bits16 >> 8)};
 
 constexpr std::int32_t kPacketWords = static_cast<std::int32_t>(kAncImageBytes);  // 29
 constexpr std::int32_t kLineBytes8Sd = kPacketWords + 1;                          // 30

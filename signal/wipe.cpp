@@ -6,14 +6,38 @@
 #include <limits>
 
 #include "signal/pattern_fill.h"
+#include "video/levels.h"
 
 namespace kestrum::signal {
 namespace {
 
-constexpr std::uint8_t kBlack8[2] = {0x80, 0x10};              // Cb/Cr, Y
-constexpr std::uint8_t kWhite8[2] = {0x80, 0xEB};
-constexpr std::uint8_t kBlack16[4] = {0x00, 0x10, 0x00, 0x80};  // Y 0x1000, C 0x8000 (LE)
-constexpr std::uint8_t kWhite16[4] = {0x00, 0xEB, 0x00, 0x80};  // Y 0xEB00, C 0x8000 (LE)
+using video::Colour;
+using video::LevelsOf;
+
+// A pixel of each colour as it stands in the picture.
+struct Pixel8 {
+    std::uint8_t bytes[2];
+};
+struct Pixel16 {
+    std::uint8_t bytes[4];
+};
+
+constexpr Pixel8 PixelOf8(Colour colour) {  // Cb/Cr, Y
+    const auto& levels = LevelsOf(colour);
+    return {{levels.colourDifference.bits8, levels.luma.bits8}};
+}
+
+constexpr Pixel16 PixelOf16(Colour colour) {  // Y, Cb/Cr: little-endian words
+    const auto& levels = LevelsOf(colour);
+    const std::uint16_t y = levels.luma.bits16, c = levels.colourDifference.bits16;
+    return {{static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y >> 8), static_cast<std::uint8_t>(c),
+             static_cast<std::uint8_t>(c >> 8)}};
+}
+
+constexpr Pixel8 kBlack8 = PixelOf8(Colour::kBlack);
+constexpr Pixel8 kWhite8 = PixelOf8(Colour::kWhite);
+constexpr Pixel16 kBlack16 = PixelOf16(Colour::kBlack);
+constexpr Pixel16 kWhite16 = PixelOf16(Colour::kWhite);
 
 // Line copies go in blocks of whole lines of about this size: long enough
 // that the start-up of each block copy no longer counts, short enough that the
@@ -66,12 +90,12 @@ PictureLayout BuildWipe(std::uint8_t* picture, std::int32_t width, std::int32_t 
 
 PictureLayout BuildWipe8(std::uint8_t* picture, std::int32_t width, std::int32_t lines,
                          std::int32_t position) {
-    return BuildWipe(picture, width, lines, position, kBlack8, kWhite8, 2);
+    return BuildWipe(picture, width, lines, position, kBlack8.bytes, kWhite8.bytes, 2);
 }
 
 PictureLayout BuildWipe16(std::uint8_t* picture, std::int32_t width, std::int32_t lines,
                           std::int32_t position) {
-    return BuildWipe(picture, width, lines, position, kBlack16, kWhite16, 4);
+    return BuildWipe(picture, width, lines, position, kBlack16.bytes, kWhite16.bytes, 4);
 }
 
 }  // namespace kestrum::signal

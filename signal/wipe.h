@@ -1,11 +1,11 @@
 // The wipe picture: every line black from the left edge up to the wipe
 // position and white from there to the right edge, with neutral colour.
 //
-// Two pixel formats, as the output library takes them:
-// - 8-bit 4:2:2 (2 bytes a pixel): colour difference 0x80, then luma
-//   0x10 (black) or 0xEB (white);
-// - 16-bit components (4 bytes a pixel): luma word 0x1000 (black) or 0xEB00
-//   (white), then colour-difference word 0x8000, each word little-endian.
+// Two pixel formats, as the output library takes them, at the levels of
+// video/levels.h:
+// - 8-bit 4:2:2 (2 bytes a pixel): colour difference, then luma;
+// - 16-bit components (4 bytes a pixel): luma word, then colour-difference
+//   word, each word little-endian.
 // Pixel x is black when x < position (signed), so the pixel at the position
 // is white; position <= 0 gives all white, position >= width all black.
 #pragma once

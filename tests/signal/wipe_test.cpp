@@ -22,6 +22,7 @@ struct Depth {
     std::array<std::uint8_t, 4> white;
 };
 
+// The levels as literals, not from video/levels.h: the oracle the table is held to.
 const Depth kDepth8{"8bit", BuildWipe8, 2, {0x80, 0x10}, {0x80, 0xEB}};
 const Depth kDepth16{"16bit", BuildWipe16, 4, {0x00, 0x10, 0x00, 0x80}, {0x00, 0xEB, 0x00, 0x80}};
 

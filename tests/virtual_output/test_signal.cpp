@@ -25,6 +25,7 @@ std::uint64_t SliceStart(std::int64_t n, double perFrame) {
 std::vector<std::uint8_t> WipePicture(std::int32_t width, std::int64_t lines, std::int32_t position,
                                       std::int32_t format) {
     std::vector<std::uint8_t> line;
+    // Literal levels, independent of video/levels.h, so a changed table shows.
     for (std::int32_t x = 0; x < width; ++x) {
         const bool black = x < position;
         if (format == kVideoFormat8Bit422) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "outputs/common/format/format_math.h"
+#include "video/levels.h"
 
 namespace kestrum::signal_readers {
 
@@ -10,13 +11,17 @@ using outputs::BytesPerPixel;
 
 namespace {
 
-// Levels of the wipe (ITU-R BT.601/709 video levels).
-constexpr std::uint8_t kBlack8 = 0x10;
-constexpr std::uint8_t kWhite8 = 0xEB;
-constexpr std::uint8_t kNeutral8 = 0x80;
-constexpr std::uint16_t kBlack16 = 0x1000;
-constexpr std::uint16_t kWhite16 = 0xEB00;
-constexpr std::uint16_t kNeutral16 = 0x8000;
+// Levels of the wipe: the table the builder reads, so that a changed level
+// is read as it is built. The suites keep their own literals as the oracle.
+constexpr auto kBlack = video::LevelsOf(video::Colour::kBlack);
+constexpr auto kWhite = video::LevelsOf(video::Colour::kWhite);
+static_assert(kBlack.colourDifference.bits16 == kWhite.colourDifference.bits16, "the wipe has one neutral colour");
+constexpr std::uint8_t kBlack8 = kBlack.luma.bits8;
+constexpr std::uint8_t kWhite8 = kWhite.luma.bits8;
+constexpr std::uint8_t kNeutral8 = kBlack.colourDifference.bits8;
+constexpr std::uint16_t kBlack16 = kBlack.luma.bits16;
+constexpr std::uint16_t kWhite16 = kWhite.luma.bits16;
+constexpr std::uint16_t kNeutral16 = kBlack.colourDifference.bits16;
 
 std::uint16_t Word(const std::uint8_t* at) {
     return static_cast<std::uint16_t>(at[0] | (at[1] << 8));

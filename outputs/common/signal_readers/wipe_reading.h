@@ -1,8 +1,9 @@
 // Reads the wipe off one picture (a frame or a field): every line must equal
 // line 0, and line 0 must be black pixels up to the edge and white from it.
 //
-// Format 2 pixels are byte pairs (Cb/Cr 0x80, Y 0x10 black or 0xEB white);
-// format 9 pixels are two little-endian words (Y 0x1000 or 0xEB00, Cb/Cr 0x8000).
+// Format 2 pixels are byte pairs (Cb/Cr, then Y); format 9 pixels are two
+// little-endian words (Y, then Cb/Cr); black, white and the neutral colour
+// difference are the levels of video/levels.h, the ones the builder uses.
 #pragma once
 
 #include <cstdint>

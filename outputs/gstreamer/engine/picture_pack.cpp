@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "playout/output_library.h"
+#include "video/levels.h"
 
 namespace kestrum::gst_output {
 namespace {
@@ -62,14 +63,16 @@ void PackPicture(const std::uint8_t* source, std::int32_t pitch, std::int32_t li
 }
 
 void FillBlack(const PictureTarget& target, std::int32_t lines) {
+    const auto& black = video::LevelsOf(video::Colour::kBlack);
+    const std::uint16_t c10 = black.colourDifference.bits10, y10 = black.luma.bits10;
     for (std::int32_t line = 0; line < lines; ++line) {
         std::uint8_t* out = LineOf(target, line);
         if (target.layout == PackedLayout::kUyvp) {
-            for (std::int32_t x = 0; x + 1 < target.width; x += 2, out += 5) PutUyvp(out, 512, 64, 512, 64);
+            for (std::int32_t x = 0; x + 1 < target.width; x += 2, out += 5) PutUyvp(out, c10, y10, c10, y10);
         } else {
             for (std::int32_t x = 0; x < target.width; ++x) {
-                out[2 * x] = 0x80;
-                out[2 * x + 1] = 0x10;
+                out[2 * x] = black.colourDifference.bits8;
+                out[2 * x + 1] = black.luma.bits8;
             }
         }
     }

@@ -27,7 +27,7 @@ struct PictureTarget {
 void PackPicture(const std::uint8_t* source, std::int32_t pitch, std::int32_t lines, std::int32_t format,
                  const PictureTarget& target);
 
-// Black lines (Y 16, Cb/Cr 128 at 8 bits, 64 and 512 at 10 bits).
+// Black lines, at the levels of video/levels.h.
 void FillBlack(const PictureTarget& target, std::int32_t lines);
 
 }  // namespace kestrum::gst_output

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "playout/output_library.h"
+#include "video/levels.h"
 
 namespace kestrum::st2110 {
 namespace {
@@ -25,9 +26,10 @@ std::uint64_t Pair10From16(const std::uint8_t* pair) {
     return (cb << 54) | (y0 << 44) | (cr << 34) | (y1 << 24);
 }
 
-// Cb/Cr 512, Y 64.
-constexpr std::uint64_t kBlack10 = (std::uint64_t{512} << 54) | (std::uint64_t{64} << 44) |
-                                   (std::uint64_t{512} << 34) | (std::uint64_t{64} << 24);
+constexpr auto kBlack = video::LevelsOf(video::Colour::kBlack);
+constexpr std::uint64_t kBlack10 =
+    (std::uint64_t{kBlack.colourDifference.bits10} << 54) | (std::uint64_t{kBlack.luma.bits10} << 44) |
+    (std::uint64_t{kBlack.colourDifference.bits10} << 34) | (std::uint64_t{kBlack.luma.bits10} << 24);
 
 std::uint64_t Pair10From8(const std::uint8_t* pair) {
     const std::uint64_t cb = pair[0], y0 = pair[1], cr = pair[2], y1 = pair[3];
@@ -88,7 +90,8 @@ void FillBlackPgroupRows(std::uint32_t rows, std::uint32_t width, std::uint8_t d
             Store10(out + i * 5, kBlack10, i + 1 < pgroups);
         } else {
             std::uint8_t* o = out + i * 4;
-            o[0] = 0x80, o[1] = 0x10, o[2] = 0x80, o[3] = 0x10;
+            o[0] = kBlack.colourDifference.bits8, o[1] = kBlack.luma.bits8;
+            o[2] = kBlack.colourDifference.bits8, o[3] = kBlack.luma.bits8;
         }
     }
 }

@@ -17,7 +17,7 @@ namespace kestrum::st2110 {
 void PackPgroupRows(const std::uint8_t* source, std::size_t pitch, std::uint32_t rows, std::int32_t format,
                     std::uint32_t width, std::uint8_t depth, std::uint8_t* out);
 
-// Black rows (Y 16, Cb/Cr 128 at 8 bits; 64 and 512 at 10 bits).
+// Black rows, at the levels of video/levels.h.
 void FillBlackPgroupRows(std::uint32_t rows, std::uint32_t width, std::uint8_t depth, std::uint8_t* out);
 
 }  // namespace kestrum::st2110

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "playout/output_library.h"
+#include "video/levels.h"
 
 namespace kestrum::virtual_output {
 namespace {
@@ -64,8 +65,9 @@ void PlanarPicture::FillBlack() {
     const std::size_t lumaSamples = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     const std::size_t chromaSamples = 2 * static_cast<std::size_t>(chromaWidth_) * static_cast<std::size_t>(height_);
     const std::size_t sampleBytes = sixteenBit_ ? 2 : 1;
-    FillSamples(bytes_.data(), lumaSamples, 0x1000, sixteenBit_);
-    FillSamples(bytes_.data() + lumaSamples * sampleBytes, chromaSamples, 0x8000, sixteenBit_);
+    const auto& black = video::LevelsOf(video::Colour::kBlack);
+    FillSamples(bytes_.data(), lumaSamples, black.luma.bits16, sixteenBit_);
+    FillSamples(bytes_.data() + lumaSamples * sampleBytes, chromaSamples, black.colourDifference.bits16, sixteenBit_);
 }
 
 void PlanarPicture::Place(const std::uint8_t* packed, std::int32_t format, std::int64_t lines, std::int32_t firstLine,
