@@ -1,6 +1,6 @@
 // Turns the pictures the program puts into the packed 4:2:2 layouts the
 // pipeline carries: UYVY (8-bit) and UYVP (10-bit, four 10-bit samples in
-// five bytes, big-endian).
+// five bytes, big-endian: outputs/common/format/pack_422_10.h).
 //   format 2: two bytes a pixel, Cb/Cr then Y: already UYVY byte for byte;
 //   format 9: four bytes a pixel, Y then Cb/Cr, 16-bit little-endian words;
 //             the top 10 bits of each word are kept.

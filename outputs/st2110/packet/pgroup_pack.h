@@ -5,7 +5,7 @@
 //   format 9 (four bytes a pixel, Y then Cb/Cr, 16-bit little-endian words)
 //   keeps the top 10 (or 8) bits of each word.
 // 10-bit pgroups are Cb Y0 Cr Y1 as 10-bit values in five bytes, most
-// significant bit first.
+// significant bit first (outputs/common/format/pack_422_10.h).
 #pragma once
 
 #include <cstddef>
