@@ -89,7 +89,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 std::string UsageText() {
-    return "usage: kestrum-analyze [--json] [--report FILE.html] [--tai-offset S] CAPTURE.pcap STREAM.sdp...\n"
+    return "usage: kestrum-analyze [--json] [--report FILE.html] [--tai-offset S] [--receiver MODEL] CAPTURE.pcap STREAM.sdp...\n"
            "       kestrum-analyze [--json] [--report FILE.html] --live INTERFACE [--seconds S] STREAM.sdp...\n"
            "       kestrum-analyze [--json] [--report FILE.html] --capture-files BASE\n"
            "       kestrum-analyze [--json] [--report FILE.html] FILE.mkv\n"
@@ -104,6 +104,9 @@ std::string UsageText() {
            "  --tai-offset S      TAI minus UTC of the capturing clock (37 s when not given)\n"
            "  --live INTERFACE    read the interface through libpcap until Ctrl+C\n"
            "  --seconds S         with --live: stop after S seconds\n"
+           "  --receiver MODEL    where the ST 2110-21 receiver reads from: epoch (each picture's time\n"
+           "                      plus TRO, for a capture beside a PTP-locked sender), far-end (from the\n"
+           "                      earliest picture, after a chain) or auto (the default)\n"
            "  --capture-files BASE  the virtual output's capture files\n"
            "\n"
            "Ctrl+C or SIGTERM ends any reading; what was read is judged. Exit status: 0 clean, 1 faults\n"
@@ -139,6 +142,11 @@ int ParseArguments(const std::vector<std::string>& arguments, RunOptions& option
                 return kUnusable;
             }
             (a == "--tai-offset" ? options.taiOffsetS : options.liveSeconds) = value;
+        } else if (a == "--receiver" && hasValue) {
+            if (!ReadScheduleFromName(arguments[++i], options.receiver)) {
+                why = "--receiver takes epoch, far-end or auto";
+                return kUnusable;
+            }
         } else if (a.size() > 4 && a.substr(a.size() - 4) == ".sdp") {
             options.sdpFiles.push_back(a);
         } else if (IsMatroskaName(a) && options.capture.empty() && options.matroska.empty()) {
@@ -232,7 +240,7 @@ int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& st
         return kUnusable;
     }
     const std::string capture = Printable(options.capture);
-    Session session(streams, std::llround(options.taiOffsetS * 1e9));
+    Session session(streams, std::llround(options.taiOffsetS * 1e9), options.receiver);
     const auto started = std::chrono::steady_clock::now();
     auto lastProgress = started;
     Datagram datagram;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analyze/core/st2110_21.h"
+
 namespace kestrum::analyze {
 
 struct RunOptions {
@@ -23,6 +25,7 @@ struct RunOptions {
     double liveSeconds = 0;          // stop a live capture after this long; 0: at Ctrl+C
     bool help = false;               // --help or -h: the usage, nothing analysed
     bool version = false;            // --version
+    ReadSchedule receiver = ReadSchedule::kAuto;  // where the ST 2110-21 receiver reads from
 };
 
 // The usage text --help prints, and the version line --version prints.

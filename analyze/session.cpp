@@ -6,13 +6,14 @@
 
 namespace kestrum::analyze {
 
-Session::Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs)
-    : descriptions_(std::move(streams)), taiOffsetNs_(taiOffsetNs) {}
+Session::Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs, ReadSchedule readSchedule)
+    : descriptions_(std::move(streams)), taiOffsetNs_(taiOffsetNs), readSchedule_(readSchedule) {}
 
 void Session::Start(std::int64_t firstTaiNs) {
     AnalysisContext context;
     context.startTaiNs = firstTaiNs;
     context.taiOffsetNs = taiOffsetNs_;
+    context.readSchedule = readSchedule_;
     for (const StreamDescription& d : descriptions_) {
         if (d.essence == Essence::kVideo && context.pictureRateNumerator == 0) {
             context.pictureRateNumerator = d.rateNumerator * (d.interlaced ? 2 : 1);

@@ -35,7 +35,8 @@ struct SessionTotals {
 
 class Session {
 public:
-    Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs);
+    Session(std::vector<StreamDescription> streams, std::int64_t taiOffsetNs,
+            ReadSchedule readSchedule = ReadSchedule::kAuto);
     void Datagram(const analyze::Datagram& datagram);
     void Finish();
     // A result made elsewhere (the virtual output's capture files).
@@ -54,6 +55,7 @@ private:
     std::vector<StreamDescription> descriptions_;
     std::vector<std::unique_ptr<StreamAnalyzer>> analyzers_;
     std::int64_t taiOffsetNs_;
+    ReadSchedule readSchedule_;
     std::int64_t firstTaiNs_ = 0;
     std::int64_t lastTaiNs_ = 0;
     SessionTotals totals_;

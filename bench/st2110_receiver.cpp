@@ -137,11 +137,10 @@ void St2110Receiver::Run() {
                 for (std::size_t at = 0; at + 12 <= length; at += segment) {
                     ++counts_.packets;
                     ++sinceMarker;
-                    // Seconds from the first packet: from the epoch, a double
-                    // would keep only a quarter of a microsecond.
+                    // Nanoseconds from the first packet.
                     if (baseNs == 0) baseNs = atNs;
                     if (bucket)
-                        pictureLevel = std::max(pictureLevel, bucket->Arrive(static_cast<double>(atNs - baseNs) * 1e-9));
+                        pictureLevel = std::max(pictureLevel, bucket->Arrive(atNs - baseNs));
                     if (!(data[at + 1] & 0x80)) continue;
                     ++counts_.pictures;
                     if (bucket) {
@@ -153,9 +152,11 @@ void St2110Receiver::Run() {
                         counts_.packetsPerPicture = sinceMarker;
                         analyze::PictureTiming timing{rateNumerator_, rateDenominator_, activeLines_, interlaced_,
                                                       sinceMarker};
-                        const analyze::ModelLimits limits = analyze::LimitsFor(analyze::SenderType::kWide, timing);
-                        counts_.cmax = limits.cmax;
-                        bucket.emplace(limits.tDrainS);
+                        analyze::ModelLimits limits;
+                        if (analyze::LimitsFor(analyze::SenderType::kWide, timing, limits).empty()) {
+                            counts_.cmax = limits.cmax;
+                            bucket.emplace(limits.numbers.tDrainS);
+                        }
                     }
                     counting = true;
                     sinceMarker = 0;

@@ -111,6 +111,8 @@ int ReadLine(std::string_view line, Section& s, std::string& why) {
         out.payloadType = static_cast<std::uint8_t>(pt);
     } else if (line[0] == 'a' && value.substr(0, 4) == "mid:") {
         out.mid = Printable(Trim(value.substr(4)));
+    } else if (line[0] == 'a' && value.substr(0, 10) == "ts-refclk:") {
+        out.refClock = Printable(Trim(value.substr(10)));
     } else if (line[0] == 'a' && value.substr(0, 7) == "rtpmap:") {
         // a=rtpmap:96 raw/90000, L24/48000/2, smpte291/90000
         const std::size_t space = value.find(' ');

@@ -19,6 +19,7 @@ struct StreamDescription {
     std::uint8_t payloadType = 0;
     std::uint32_t clockRate = 90000;
     std::uint32_t maxUdpBytes = 1460;  // ST 2110-10's standard UDP size limit
+    std::string refClock;              // a=ts-refclk ("ptp=IEEE1588-2008:...", "localmac=..."); empty: none
 
     // Video (RFC 4175, SMPTE ST 2110-20): frames per second as a fraction.
     std::uint32_t width = 0;

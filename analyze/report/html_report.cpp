@@ -171,6 +171,11 @@ std::string HtmlReport(const Session& session, const std::string& source) {
         }
     }
     html += "<h2>Virtual receiver buffer (VRX) over time</h2>" + Lines(vrx, "plot-vrx", "packets", vrxLimits);
+    for (const StreamResult* r : session.Results())
+        if (r->description.essence == Essence::kVideo && r->modelsRun)
+            html += "<p class='read-schedule'>" + Escaped(r->description.name) + ": the receiver reads from " +
+                    (r->readSchedule == "epoch" ? "each picture's time + TRO (epoch)" : "each picture's first packet (far-end)") +
+                    ", since " + Escaped(r->readScheduleWhy) + "</p>";
     html += "<h2>Cinst histogram</h2>";
     if (video) {
         const int type = static_cast<int>(video->description.typeDeclared ? video->description.declaredType

@@ -70,13 +70,15 @@ std::string JsonReport(const Session& session, const std::string& source) {
         if (r->description.essence == Essence::kVideo) {
             json += ",\"pictures\":" + std::to_string(r->pictures) + ",\"packetsPerPicture\":" +
                     std::to_string(r->packetsPerPicture) + ",\"st2110_21\":" + Quoted(r->TimingVerdict()) +
+                    ",\"receiverReadsFrom\":" + (r->readSchedule.empty() ? std::string("null") : Quoted(r->readSchedule)) +
                     ",\"types\":{";
             for (int i = 0; i < kSenderTypes; ++i) {
                 const TypeCheck& c = r->types[i];
                 json += std::string(i ? "," : "") + "\"" + SenderTypeName(static_cast<SenderType>(i)) +
                         "\":{\"cinstMax\":" + std::to_string(c.cinstMax) + ",\"cmax\":" + std::to_string(c.limits.cmax) +
                         ",\"vrxMax\":" + std::to_string(c.vrxMax) + ",\"vrxFull\":" + std::to_string(c.limits.vrxFull) +
-                        ",\"underruns\":" + std::to_string(c.underruns) + ",\"trsUs\":" + Number(c.limits.trsS * 1e6) +
+                        ",\"underruns\":" + std::to_string(c.underruns) +
+                        ",\"lateMaxUs\":" + Number(static_cast<double>(c.lateMaxNs) / 1e3) + ",\"trsUs\":" + Number(c.limits.trsS * 1e6) +
                         ",\"troDefaultMs\":" + Number(c.limits.troDefaultS * 1e3) +
                         ",\"firstLateUs\":" + Number(c.firstLateMaxS * 1e6) +
                         ",\"firstLateLimitUs\":" + Number(c.limits.firstLateS * 1e6) +

@@ -92,17 +92,26 @@ std::string TextReport(const Session& session, const std::string& source) {
                         Format(", first packet %.3f ms after the picture's time, the latest %.1f us after the earliest",
                                r->troMeasuredS * 1e3, (r->troLatestS - r->troMeasuredS) * 1e6) +
                         "\n";
+                text += "  receiver reads from: " +
+                        std::string(r->readSchedule == "epoch" ? "each picture's time + TRO (epoch)"
+                                                               : "each picture's first packet (far-end)") +
+                        ", since " + r->readScheduleWhy + "\n";
                 for (int t = 0; t < kSenderTypes; ++t) {
                     const TypeCheck& c = r->types[t];
                     text += std::string("    ") + SenderTypeName(static_cast<SenderType>(t)) + ": Cinst " +
                             std::to_string(c.cinstMax) + "/" + std::to_string(c.limits.cmax) + ", VRX " +
                             std::to_string(c.vrxMax) + "/" + std::to_string(c.limits.vrxFull) + ", " +
                             std::to_string(c.underruns) + " underruns" +
-                            Format(", first packets %.1f/%.1f us late", c.firstLateMaxS * 1e6, c.limits.firstLateS * 1e6) +
+                            (c.lateMaxNs > 0 ? Format(" (up to %.1f us late)", static_cast<double>(c.lateMaxNs) / 1e3) : "") +
+                            (r->readSchedule == "epoch" ? std::string()
+                                                        : Format(", first packets %.1f/%.1f us late", c.firstLateMaxS * 1e6,
+                                                                 c.limits.firstLateS * 1e6)) +
                             Format(d.troS >= 0 ? ", TRS %.3f us, TRO %.3f ms (TROFF)" : ", TRS %.3f us, TRO %.3f ms",
                                    c.limits.trsS * 1e6, (d.troS >= 0 ? d.troS : c.limits.troDefaultS) * 1e3) +
                             (c.Passes() ? "  pass" : "  FAIL") + "\n";
                 }
+            } else if (!r->modelsNote.empty()) {
+                text += "  ST 2110-21: not measured: " + r->modelsNote + "\n";
             }
         } else if (d.essence == Essence::kAudio) {
             text += "  samples: " + std::to_string(r->sampleFrames) + " sample frames\n";

@@ -18,6 +18,9 @@ struct AnalysisContext {
     // The video stream's rate, which the keep-alives are counted in (0: none).
     std::uint32_t pictureRateNumerator = 0;
     std::uint32_t pictureRateDenominator = 1;
+    // Where the video's virtual receiver reads from (auto: by the SDP's
+    // reference clock and the capture's times, see VideoAnalyzer).
+    ReadSchedule readSchedule = ReadSchedule::kAuto;
 };
 
 class StreamAnalyzer {

@@ -31,6 +31,7 @@ struct TypeCheck {  // one ST 2110-21 sender type
     std::uint32_t vrxMax = 0;
     std::uint64_t underruns = 0;  // first packets later than FirstLateLimit among them
     double firstLateMaxS = 0;     // the latest first packet after the earliest
+    std::int64_t lateMaxNs = 0;   // the latest packet after its read (0: none late)
     bool Passes() const {
         constexpr double kRoundingS = 1e-8;  // whole nanoseconds on both sides
         return cinstMax <= limits.cmax && vrxMax <= limits.vrxFull && underruns == 0 &&
@@ -56,6 +57,10 @@ struct StreamResult {
     std::uint64_t pictures = 0;
     std::uint32_t packetsPerPicture = 0;
     bool modelsRun = false;
+    std::string modelsNote;  // why the models did not run, when they could not
+    // Where the receiver read each picture from ("epoch" or "far-end"), and why.
+    std::string readSchedule;
+    std::string readScheduleWhy;
     TypeCheck types[kSenderTypes];
     std::vector<std::uint64_t> cinstHistogram;  // for the declared (or narrow) type
     Series vrx;                                 // declared (or narrow) type's level

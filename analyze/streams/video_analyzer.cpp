@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "outputs/common/signal_readers/wipe_reading.h"
@@ -14,6 +15,18 @@ std::uint32_t PictureRowsOf(const StreamDescription& d) { return d.interlaced ? 
 
 std::int64_t WipeModulusOf(const StreamDescription& d) {
     return d.interlaced ? (std::int64_t{d.width} / 2) * 2 : std::int64_t{d.width};
+}
+
+// How late, in the unit that reads best: "850 ns", "12.3 us", "4.56 ms".
+std::string LateText(std::int64_t ns) {
+    char text[32];
+    if (ns < 10000)
+        std::snprintf(text, sizeof text, "%lld ns", static_cast<long long>(ns));
+    else if (ns < 10000000)
+        std::snprintf(text, sizeof text, "%.1f us", static_cast<double>(ns) / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.2f ms", static_cast<double>(ns) / 1e6);
+    return text;
 }
 
 }  // namespace
@@ -102,28 +115,83 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
         haveOffset_ = true;
         firstLateS_ = offsetS - result_.troMeasuredS;
     }
-    // A receiver that waits for a late first packet reads the picture from
-    // there; a packet later than its turn after that is an underrun.
+    // The epoch's receiver reads a picture from its alignment point plus
+    // TRO; the far end's, which waits for a late first packet, from its
+    // first packet's arrival (so too a picture off the cadence, whose
+    // alignment point is not known). A packet later than its turn after
+    // that is an underrun.
     if (whole_) {
-        for (ReceiverBuffer& receiver : receivers_) receiver.StartPicture(arrivalS);
+        for (std::size_t t = 0; t < receivers_.size(); ++t) {
+            const std::int64_t firstReadNs =
+                epoch_ && onCadence
+                    ? st2110_21::FirstReadNs(result_.types[t].limits.numbers, pictureIndex_, tro_)
+                    : arrivalTaiNs;
+            receivers_[t].StartPicture(firstReadNs);
+        }
     }
 }
 
 void VideoAnalyzer::StartModels() {
+    const StreamDescription& d = result_.description;
     PictureTiming timing;
-    timing.rateNumerator = result_.description.rateNumerator;
-    timing.rateDenominator = result_.description.rateDenominator;
-    timing.activeLines = result_.description.height;
-    timing.interlaced = result_.description.interlaced;
+    timing.width = d.width;
+    timing.rateNumerator = d.rateNumerator;
+    timing.rateDenominator = d.rateDenominator;
+    timing.activeLines = d.height;
+    timing.interlaced = d.interlaced;
     timing.packetsPerPicture = result_.packetsPerPicture;
     for (int t = 0; t < kSenderTypes; ++t) {
-        result_.types[t].limits = LimitsFor(static_cast<SenderType>(t), timing);
-        buckets_.emplace_back(result_.types[t].limits.tDrainS);
-        receivers_.emplace_back(result_.types[t].limits.trsS, result_.packetsPerPicture);
+        const std::string why = LimitsFor(static_cast<SenderType>(t), timing, result_.types[t].limits);
+        if (!why.empty()) {
+            result_.modelsNote = why;
+            buckets_.clear();
+            receivers_.clear();
+            return;
+        }
+        buckets_.emplace_back(result_.types[t].limits.numbers.tDrainS);
+        receivers_.emplace_back(result_.types[t].limits.numbers);
     }
-    troS_ = result_.description.troS >= 0 ? result_.description.troS : result_.types[primary_].limits.troDefaultS;
+    // TROFF to the nanosecond (an SDP's is in microseconds), within a second.
+    constexpr double kMostTroS = 1.0;
+    if (d.troS >= 0) {
+        troS_ = std::min(d.troS, kMostTroS);
+        tro_ = {std::llround(troS_ * 1e9), 1000000000};
+    } else {
+        tro_ = result_.types[primary_].limits.numbers.troDefaultS;
+        troS_ = Seconds(tro_);
+    }
     for (TypeCheck& check : result_.types) check.limits.firstLateS = FirstLateLimit(check.limits, troS_);
+    ChooseReadSchedule();
     result_.modelsRun = true;
+}
+
+// Epoch when asked for, or (auto) when the SDP names a PTP reference clock
+// and the first picture came within a second of its time: the capture's
+// clock is then on the sender's timescale, and a sender late by any part of
+// that second is late. A clock further off is on another timescale (the
+// capture's not locked, a UTC offset missing), where only the far end's
+// model says anything.
+void VideoAnalyzer::ChooseReadSchedule() {
+    const ReadSchedule asked = context_.readSchedule;
+    constexpr double kMostClockOffsetS = 1.0;
+    const bool ptp = result_.description.refClock.rfind("ptp=", 0) == 0;
+    if (asked != ReadSchedule::kAuto) {
+        epoch_ = asked == ReadSchedule::kEpoch;
+        result_.readScheduleWhy = "as asked (--receiver)";
+    } else if (!ptp) {
+        epoch_ = false;
+        result_.readScheduleWhy = "the SDP names no PTP reference clock (ts-refclk)";
+    } else if (!haveOffset_ || std::abs(result_.troMeasuredS) > kMostClockOffsetS) {
+        epoch_ = false;
+        result_.readScheduleWhy =
+            haveOffset_ ? "the first picture came " + std::to_string(std::llround(result_.troMeasuredS * 1e3)) +
+                              " ms from its time: the capture clock is not on the sender's PTP timescale"
+                        : "no picture on the epoch's cadence to compare the capture clock with";
+    } else {
+        epoch_ = true;
+        result_.readScheduleWhy = "the SDP's reference clock is PTP and the capture clock agrees within a second";
+    }
+    result_.readSchedule = ReadScheduleName(epoch_ ? ReadSchedule::kEpoch : ReadSchedule::kFarEnd);
 }
 
 void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
@@ -135,13 +203,18 @@ void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
     const auto position = static_cast<std::uint32_t>(std::clamp<std::int64_t>(sequence_ - pictureFirstSequence_, 0, kMostPlace));
     for (int t = 0; t < kSenderTypes; ++t) {
         TypeCheck& check = result_.types[t];
-        const std::uint32_t cinst = buckets_[t].Arrive(atS);
-        bool late = false;
-        const std::uint32_t level = receivers_[t].Arrive(atS, position, late);
-        const bool firstLate = packetsInPicture_ == 1 && firstLateS_ > check.limits.firstLateS + 1e-8;
+        const std::uint32_t cinst = buckets_[t].Arrive(arrivalTaiNs);
+        const ReceiverBuffer::Arrival arrival = receivers_[t].Arrive(arrivalTaiNs, position);
+        const std::uint32_t level = arrival.level;
+        const bool late = arrival.lateNs > 0;
+        // The far end's model only: the epoch's reads start where they
+        // should, so a late first packet is late for its own read.
+        const bool firstLate =
+            !epoch_ && packetsInPicture_ == 1 && firstLateS_ > check.limits.firstLateS + 1e-8;
         check.cinstMax = std::max(check.cinstMax, cinst);
         check.vrxMax = std::max(check.vrxMax, level);
-        check.firstLateMaxS = std::max(check.firstLateMaxS, result_.troLatestS - result_.troMeasuredS);
+        check.lateMaxNs = std::max(check.lateMaxNs, arrival.lateNs);
+        if (!epoch_) check.firstLateMaxS = std::max(check.firstLateMaxS, result_.troLatestS - result_.troMeasuredS);
         if (late || firstLate) ++check.underruns;
         if (t != primary_) continue;
         constexpr std::size_t kHistogramBins = 64;
@@ -173,8 +246,9 @@ void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
         if (late && !underrunReported_) {
             underrunReported_ = true;
             result_.AddFault(FaultKind::kReceiverUnderrun, arrivalTaiNs,
-                             "packet " + std::to_string(position + 1) + " came after the receiver wanted it (" +
-                                 type + ")");
+                             "packet " + std::to_string(position + 1) + " came " + LateText(arrival.lateNs) +
+                                 " after the receiver's read (" + type + ", reads from the " +
+                                 (epoch_ ? "picture's time + TRO" : "first packet") + ")");
         }
     }
 }

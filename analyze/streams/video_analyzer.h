@@ -29,6 +29,7 @@ private:
     void EndPicture(bool markerSeen, std::int64_t arrivalTaiNs);
     void RunModels(std::int64_t arrivalTaiNs);
     void StartModels();
+    void ChooseReadSchedule();
     void ReadWipe(std::int64_t arrivalTaiNs);
 
     PictureCadence cadence_;
@@ -56,6 +57,8 @@ private:
     bool haveOffset_ = false;
     double firstLateS_ = -1;  // this picture's first packet after the earliest's; below 0: not on the cadence
     double troS_ = 0;
+    st2110_21::Fraction tro_;  // the same, exact
+    bool epoch_ = false;       // reads from each picture's time + TRO; otherwise from its first packet
     std::vector<NetworkBucket> buckets_;
     std::vector<ReceiverBuffer> receivers_;
 

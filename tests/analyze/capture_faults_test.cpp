@@ -9,12 +9,14 @@ namespace {
 
 class CaptureFaultsTest : public AnalyzeFixture {};
 
-TEST_F(CaptureFaultsTest, CleanCapturePassesAsNarrow) {
+TEST_F(CaptureFaultsTest, CleanCapturePasses) {
     const CaptureFiles files = MakeCapture(CaptureShape{}, Folder(), "clean");
     std::string out;
     EXPECT_EQ(Analyze(files, out), 0) << out;
     EXPECT_NE(out.find("VERDICT: CLEAN"), std::string::npos) << out;
-    EXPECT_NE(out.find("ST 2110-21: narrow (SDP declares narrow)"), std::string::npos) << out;
+    // ST 2110-21 has no read schedule for a tiny raster.
+    EXPECT_NE(out.find("ST 2110-21: not measured: ST 2110-21 gives no read schedule for 64x16p"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("keep-alives: 3"), std::string::npos) << out;
     // The capture's delay through the chain is 1 ms; the keep-alive carries
     // the time its picture was sent.
@@ -42,25 +44,35 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
         Injected fault;
         const char* name;
         const char* detail;  // of the fault, where the kind alone does not tell the cases apart
+        bool pacing = false;  // judged by ST 2110-21: a 720p raster, 40 pictures
     };
-    // The tiny format's receiver waits at most TRO (764 us) for a late first
-    // packet; its packets are 1176 us apart.
+    // 720p50 narrow (720 packets): the receiver reads one packet every
+    // 26.67 us and waits at most VRX_FULL x TRS = 8 x 26.67 = 213 us (less
+    // than TRO, 746.67 us) for a late first packet.
     const Case cases[] = {
         {Injected::kLostPacket, "lost-packet", ""},
         {Injected::kRepeatedFrame, "repeated-picture", ""},
         {Injected::kOneSampleAudioGap, "audio-gap", ""},
         {Injected::kMissingKeepAlive, "missing-keep-alive", ""},
-        {Injected::kBurstAboveCmax, "burst-above-cmax", ""},
+        {Injected::kBurstAboveCmax, "burst-above-cmax", "Cinst 5 above CMAX 4 (narrow)", true},
         {Injected::kTimestampOffEpoch, "timestamp-off-epoch", ""},
         {Injected::kAudioLate, "av-misaligned", ""},
         {Injected::kLatePicture, "vrx-underrun",
-         "the first packet came 1000 us after the earliest picture's, beyond the 764 us a receiver can wait (narrow)"},
-        {Injected::kLateWithinPicture, "vrx-underrun", "packet 9 came after the receiver wanted it (narrow)"},
+         "the first packet came 1000 us after the earliest picture's, beyond the 213 us a receiver can wait (narrow)",
+         true},
+        {Injected::kLateWithinPicture, "vrx-underrun",
+         "packet 9 came 26.7 us after the receiver's read (narrow, reads from the first packet)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureShape shape;
         shape.fault = c.fault;
+        if (c.pacing) {
+            shape.height = 720;
+            shape.pictures = 40;
+            shape.faultPicture = 30;
+            shape.keepAlives = false;
+        }
         const CaptureFiles files = MakeCapture(shape, Folder(), c.name);
         std::string out;
         EXPECT_EQ(Analyze(files, out, {"--json"}), 1) << out;
@@ -72,8 +84,8 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
 
 TEST_F(CaptureFaultsTest, SenderBurstingEveryPictureFailsNarrowAndWide) {
     CaptureShape shape;
-    shape.height = 64;  // 64 packets a picture: above the wide CMAX of 16
-    shape.pictures = 50;
+    shape.height = 720;  // 720 packets a picture: above the wide CMAX of 16
+    shape.pictures = 20;
     shape.audio = shape.keepAlives = false;
     shape.fault = Injected::kEveryPictureBursts;
     const CaptureFiles files = MakeCapture(shape, Folder(), "bursts");
@@ -85,16 +97,17 @@ TEST_F(CaptureFaultsTest, SenderBurstingEveryPictureFailsNarrowAndWide) {
 
 TEST_F(CaptureFaultsTest, EachPathOfADuplicateGroupIsJudgedOnItsOwn) {
     CaptureShape shape;
-    shape.pictures = 100;
+    shape.height = 720;  // judged by ST 2110-21 too
+    shape.pictures = 20;
     shape.keepAlives = false;
     shape.secondPath = true;
-    shape.faultPicture = 50;
+    shape.faultPicture = 10;
     shape.fault = Injected::kLostOnSecondPath;
     const CaptureFiles files = MakeCapture(shape, Folder(), "two-paths");
     std::string out;
     EXPECT_EQ(Analyze(files, out), 1) << out;
-    const std::size_t primary = out.find("two-paths-video.sdp (primary): video 64x16p 50/1 8-bit to 239.1.1.1:5004");
-    const std::size_t secondary = out.find("two-paths-video.sdp (secondary): video 64x16p 50/1 8-bit to 239.2.1.1:5004");
+    const std::size_t primary = out.find("two-paths-video.sdp (primary): video 64x720p 50/1 8-bit to 239.1.1.1:5004");
+    const std::size_t secondary = out.find("two-paths-video.sdp (secondary): video 64x720p 50/1 8-bit to 239.2.1.1:5004");
     ASSERT_NE(primary, std::string::npos) << out;
     ASSERT_NE(secondary, std::string::npos) << out;
     ASSERT_LT(primary, secondary) << out;
@@ -102,10 +115,10 @@ TEST_F(CaptureFaultsTest, EachPathOfADuplicateGroupIsJudgedOnItsOwn) {
     // its picture too.
     const std::string first = out.substr(primary, secondary - primary);
     const std::string second = out.substr(secondary, out.find("two-paths-audio.sdp") - secondary);
-    EXPECT_NE(first.find("network: 1600 packets, 0 lost"), std::string::npos) << first;
+    EXPECT_NE(first.find("network: 14400 packets, 0 lost"), std::string::npos) << first;
     EXPECT_NE(first.find("ST 2110-21: narrow"), std::string::npos) << first;
     EXPECT_NE(first.find("faults: 0"), std::string::npos) << first;
-    EXPECT_NE(second.find("network: 1599 packets, 1 lost"), std::string::npos) << second;
+    EXPECT_NE(second.find("network: 14399 packets, 1 lost"), std::string::npos) << second;
     EXPECT_NE(second.find("lost-packet"), std::string::npos) << second;
     // A lost packet is no fault of the sender's timing.
     EXPECT_NE(second.find("ST 2110-21: narrow"), std::string::npos) << second;

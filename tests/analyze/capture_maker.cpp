@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "outputs/common/rtp/anc_rtp.h"
+#include "outputs/common/st2110_21/st2110_21_model.h"
 #include "signal/anc_packet.h"
 #include "signal/scte104.h"
 
@@ -22,7 +23,6 @@ constexpr std::uint16_t kPort = 5004;
 // number of seconds, so picture 0 of the capture starts on the cadence.
 constexpr std::int64_t kStartTaiS = 1797000000;
 constexpr std::int64_t kTaiOffsetNs = 37000000000;
-constexpr std::int64_t kPathDelayNs = 1000000;  // 1 ms through the chain
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -119,13 +119,20 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
     const double frameS = static_cast<double>(shape.rateDenominator) / shape.rateNumerator;
     const std::int64_t startTaiNs = kStartTaiS * 1000000000;
     const std::int64_t firstPicture = std::llround(static_cast<double>(kStartTaiS) / frameS);
-    // Packets one TRS apart: the active share of the raster (the analyser
-    // takes a tiny picture's raster to be a 1080-line one scaled down).
-    const double totalLines = shape.height + (shape.height * 45 + 1079) / 1080;
-    const double trsS = frameS * (shape.height / totalLines) / shape.height;
-    const double troS = 43.0 / 1125.0 * frameS;
+    // Packets one TRS apart from TRO, as the shared model has them for the
+    // raster; a tiny raster, which has none, at 1080-line proportions.
+    st2110_21::ModelNumbers numbers;
+    const bool modelled = st2110_21::ModelFor(st2110_21::SenderType::kNarrow,
+                                              {shape.width, shape.height, false, shape.rateNumerator, shape.rateDenominator},
+                                              shape.height, numbers)
+                              .empty();
+    const double trsS = modelled ? static_cast<double>(numbers.trsS.numerator) / static_cast<double>(numbers.trsS.denominator)
+                                 : frameS * (1080.0 / 1125.0) / shape.height;
+    const double troS = modelled ? static_cast<double>(numbers.troDefaultS.numerator) /
+                                       static_cast<double>(numbers.troDefaultS.denominator)
+                                 : 43.0 / 1125.0 * frameS;
     const auto at = [&](double sinceStartS) {
-        return startTaiNs + static_cast<std::int64_t>(std::llround(sinceStartS * 1e9)) + kPathDelayNs - kTaiOffsetNs;
+        return startTaiNs + static_cast<std::int64_t>(std::llround(sinceStartS * 1e9)) + shape.pathDelayNs - kTaiOffsetNs;
     };
 
     std::uint16_t videoSequence = 0;
@@ -148,7 +155,7 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
             Put16(packet, r);                                      // F = 0, row
             Put16(packet, 0);                                      // C = 0, offset
             packet.insert(packet.end(), row.begin(), row.end());
-            double sendS = p * frameS + troS + r * trsS;
+            double sendS = p * frameS + troS + r * trsS - static_cast<double>(shape.leadNs) * 1e-9;
             if ((here && shape.fault == Injected::kBurstAboveCmax) || shape.fault == Injected::kEveryPictureBursts)
                 sendS = p * frameS + troS;
             if (here && shape.fault == Injected::kLatePicture) sendS += 0.001;
@@ -162,7 +169,7 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
             !(shape.fault == Injected::kMissingKeepAlive && p == 1000)) {
             signal::Scte104AliveRequest request;
             // The time it was sent: the chain's delay comes on top.
-            const std::uint64_t utcNs = static_cast<std::uint64_t>(at(p * frameS + troS) - kPathDelayNs);
+            const std::uint64_t utcNs = static_cast<std::uint64_t>(at(p * frameS + troS) - shape.pathDelayNs);
             const std::uint64_t ticks1601 = utcNs / 100 + 11644473600ull * 10000000ull;
             request.SetScte104Time(static_cast<std::uint8_t>(p / 1000), ticks1601);
             const signal::AncImage image = signal::BuildAncImage(request);
@@ -220,7 +227,8 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
     const std::string video =
         "m=video 5004 RTP/AVP 96\r\na=rtpmap:96 raw/90000\r\na=fmtp:96 sampling=YCbCr-4:2:2; width=" +
         std::to_string(shape.width) + "; height=" + std::to_string(shape.height) + "; exactframerate=" + rate +
-        "; depth=" + std::to_string(shape.depth) + "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN\r\n";
+        "; depth=" + std::to_string(shape.depth) + "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN\r\n" +
+        (shape.refClock.empty() ? std::string() : "a=ts-refclk:" + shape.refClock + "\r\n");
     if (shape.secondPath) {
         // One media section a path, each with its connection and mid.
         const std::string path = folder + "/" + stem + "-video.sdp";

@@ -1,6 +1,7 @@
 // Makes small captures of Kestrum's signal for the analyser's tests: a tiny
 // video format with the wipe, the tone on two channels, and the keep-alives,
 // sent on a schedule a narrow sender keeps, with faults injected on request.
+// A tiny raster has no ST 2110-21 model; the pacing tests use 720 lines.
 // Written as classic pcap (Ethernet, nanosecond times) with the SDP files of
 // the three streams.
 #pragma once
@@ -40,6 +41,11 @@ struct CaptureShape {
     bool secondPath = false;
     Injected fault = Injected::kNone;
     std::uint32_t faultPicture = 1500;  // where the fault goes
+    // The time from the sender to the capture, and how long before its
+    // receiver's read each video packet is sent.
+    std::int64_t pathDelayNs = 1000000;
+    std::int64_t leadNs = 0;
+    std::string refClock;  // the video SDP's a=ts-refclk; empty: none
 };
 
 struct CaptureFiles {

@@ -75,6 +75,10 @@ TEST_F(HtmlReportTest, BrowserShowsThePlots) {
     const std::string browser = Chromium();
     if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh --test)";
     CaptureShape shape;
+    shape.height = 720;  // a raster with an ST 2110-21 model, for the VRX and Cinst plots
+    shape.pictures = 30;
+    shape.faultPicture = 20;
+    shape.keepAlives = false;
     shape.fault = Injected::kLostPacket;
     const CaptureFiles files = MakeCapture(shape, Folder(), "report");
     const std::string page = Folder() + "/report.html";
