@@ -45,8 +45,20 @@ std::vector<std::uint8_t> FakeDefaultData(std::uint8_t domain, std::uint16_t por
     return d;
 }
 
-std::vector<std::uint8_t> FakeTimePropertiesData() {
-    return {0x00, 37, 0x04 | 0x08, 0xA0};  // 37 s, offset valid, PTP timescale, GPS
+std::vector<std::uint8_t> FakeTimePropertiesData() { return FakeTimePropertiesData(37, true, true); }
+
+std::vector<std::uint8_t> FakeTimePropertiesData(std::int16_t offset, bool valid, bool ptpTimescale) {
+    // offset, flags (UTC offset valid 0x04, PTP timescale 0x08, time
+    // traceable 0x10 with a valid offset), time source (GPS)
+    const auto flags = static_cast<std::uint8_t>((valid ? 0x14 : 0) | (ptpTimescale ? 0x08 : 0));
+    return {static_cast<std::uint8_t>(static_cast<std::uint16_t>(offset) >> 8), static_cast<std::uint8_t>(offset), flags,
+            0xA0};
+}
+
+std::vector<std::uint8_t> FakeGrandmasterSettingsData(std::int16_t utcOffset) {
+    // clockQuality(4), utc_offset(2), time_flags(1), time_source(1)
+    return {248, 0xFE, 0xFF, 0xFF, static_cast<std::uint8_t>(static_cast<std::uint16_t>(utcOffset) >> 8),
+            static_cast<std::uint8_t>(utcOffset), 0, 0xA0};
 }
 
 std::vector<std::uint8_t> FakePortPropertiesData(std::uint16_t number, PtpPortState state, const std::string& name) {
@@ -68,6 +80,7 @@ FakePtp4l::FakePtp4l(const std::string& folder, FakePtp4lState state) : state_(s
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, path_.c_str(), sizeof a.sun_path - 1);
     bound_ = path_.size() < sizeof a.sun_path && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    elsewhereFd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -75,6 +88,7 @@ FakePtp4l::~FakePtp4l() {
     stop_ = true;
     thread_.join();
     ::close(fd_);
+    if (elsewhereFd_ >= 0) ::close(elsewhereFd_);
     ::unlink(path_.c_str());
 }
 
@@ -99,7 +113,12 @@ void FakePtp4l::Serve() {
             answers.push_back(FakeDefaultData(state_.domain.value_or(buf[4]),
                                               static_cast<std::uint16_t>(state_.ports.size())));
             break;
-        case PtpManagementId::TimePropertiesDataSet: answers.push_back(FakeTimePropertiesData()); break;
+        case PtpManagementId::TimePropertiesDataSet:
+            answers.push_back(FakeTimePropertiesData(state_.utcOffset, state_.utcOffsetValid, state_.ptpTimescale));
+            break;
+        case PtpManagementId::GrandmasterSettingsNp:
+            if (state_.ownUtcOffset) answers.push_back(FakeGrandmasterSettingsData(*state_.ownUtcOffset));
+            break;
         case PtpManagementId::PortPropertiesNp:
             // Each port answers for itself.
             for (std::size_t k = 0; k < state_.ports.size(); ++k)
@@ -109,7 +128,8 @@ void FakePtp4l::Serve() {
         }
         for (const auto& data : answers) {
             const auto reply = FakeResponse(id, sequence, data);
-            ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+            ::sendto(state_.answerFromElsewhere ? elsewhereFd_ : fd_, reply.data(), reply.size(), 0,
+                     reinterpret_cast<sockaddr*>(&from), fromLength);
         }
     }
 }

@@ -29,6 +29,14 @@ struct FakePtp4lState {
     std::optional<std::uint8_t> domain;  // empty: the domain each request names
     std::int64_t offsetNs = 85;
     std::vector<FakePort> ports = {{"eth0", PtpPortState::Slave}};
+    // The grandmaster's time properties, and the UTC offset ptp4l holds
+    // (GRANDMASTER_SETTINGS_NP; empty: that message goes unanswered).
+    std::int16_t utcOffset = 37;
+    bool utcOffsetValid = true;
+    bool ptpTimescale = true;
+    std::optional<std::int16_t> ownUtcOffset = 37;
+    // Every answer sent from another socket than the one asked.
+    bool answerFromElsewhere = false;
 };
 
 // A response as ptp4l writes it: the request turned into a RESPONSE with data.
@@ -36,7 +44,9 @@ std::vector<std::uint8_t> FakeResponse(PtpManagementId id, std::uint16_t sequenc
 std::vector<std::uint8_t> FakeTimeStatusData(bool present, std::int64_t offsetNs);
 std::vector<std::uint8_t> FakeParentData();
 std::vector<std::uint8_t> FakeDefaultData(std::uint8_t domain, std::uint16_t ports);
-std::vector<std::uint8_t> FakeTimePropertiesData();  // 37 s, valid, PTP timescale
+std::vector<std::uint8_t> FakeTimePropertiesData();  // 37 s, valid, PTP timescale, traceable
+std::vector<std::uint8_t> FakeTimePropertiesData(std::int16_t offset, bool valid, bool ptpTimescale);
+std::vector<std::uint8_t> FakeGrandmasterSettingsData(std::int16_t utcOffset);
 std::vector<std::uint8_t> FakePortPropertiesData(std::uint16_t number, PtpPortState state, const std::string& name);
 
 class FakePtp4l {
@@ -54,6 +64,7 @@ private:
     FakePtp4lState state_;
     std::string path_;
     int fd_ = -1;
+    int elsewhereFd_ = -1;  // an unbound socket of the same kind
     bool bound_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;

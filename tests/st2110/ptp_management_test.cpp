@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -131,6 +132,9 @@ TEST_F(PtpClientTest, ReadsGrandmasterDomainOffsetAndEveryPort) {
     EXPECT_EQ(status.masterOffsetNs, 85);
     EXPECT_EQ(status.currentUtcOffset, 37);
     EXPECT_TRUE(status.utcOffsetValid);
+    EXPECT_TRUE(status.ptpTimescale);
+    EXPECT_TRUE(status.timeTraceable);
+    EXPECT_EQ(status.ptp4lUtcOffset, std::optional<std::int16_t>(37));
     ASSERT_EQ(status.ports.size(), 2u);
     EXPECT_EQ(status.ports[0].interfaceName, "eth0");
     EXPECT_EQ(status.ports[1].portState, static_cast<std::uint8_t>(PtpPortState::Passive));
@@ -147,6 +151,58 @@ TEST_F(PtpClientTest, NoDaemonOrNoAnswerIsAnErrorLine) {
     error.clear();
     EXPECT_LT(QueryPtp(silent.path(), 0, 200, status, error), 0);
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+}
+
+TEST_F(PtpClientTest, TakesOnlyAnswersFromTheDaemonItAsked) {
+    // Every answer comes, but from another socket than ptp4l's: none is
+    // taken. Without ptp4l's own offset (a daemon that does not know
+    // linuxptp's message) the rest still reads.
+    PtpStatus status;
+    std::string error;
+    {
+        FakePtp4lState impostor;
+        impostor.answerFromElsewhere = true;
+        FakePtp4l elsewhere(folder_.Path(), impostor);
+        EXPECT_LT(QueryPtp(elsewhere.path(), 0, 300, status, error), 0);
+        EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+    }
+    FakePtp4lState plain;
+    plain.ownUtcOffset.reset();
+    plain.ptpTimescale = false;
+    plain.utcOffsetValid = false;
+    FakePtp4l daemon(folder_.Path(), plain);
+    ASSERT_EQ(QueryPtp(daemon.path(), 0, 1000, status, error), 0) << error;
+    EXPECT_FALSE(status.ptp4lUtcOffset);
+    EXPECT_FALSE(status.ptpTimescale);
+    EXPECT_FALSE(status.utcOffsetValid);
+}
+
+TEST(PtpClient, SenderIsTheSocketAtThePathAsked) {
+    const auto from = [](const std::string& path, std::size_t extra = 1) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, path.data(), std::min(path.size(), sizeof a.sun_path));
+        return std::make_pair(a, std::min<std::size_t>(offsetof(sockaddr_un, sun_path) + path.size() + extra, sizeof a));
+    };
+    const struct {
+        const char* what;
+        std::pair<sockaddr_un, std::size_t> address;
+        bool taken;
+    } cases[] = {
+        {"the daemon's path", from("/var/run/ptp4l"), true},
+        {"without its NUL", from("/var/run/ptp4l", 0), true},
+        {"another path", from("/tmp/ptp4l"), false},
+        {"a longer one", from("/var/run/ptp4l2"), false},
+        {"a shorter one", from("/var/run/ptp4"), false},
+        {"an abstract address", from(std::string("\0var/run/ptp4l", 14)), false},
+        {"no address (an unbound sender)", {sockaddr_un{AF_UNIX, {}}, offsetof(sockaddr_un, sun_path)}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SentFromSocket(&c.address.first, c.address.second, "/var/run/ptp4l"), c.taken) << c.what;
+    sockaddr_un other = from("/var/run/ptp4l").first;
+    other.sun_family = AF_INET;
+    EXPECT_FALSE(SentFromSocket(&other, sizeof other, "/var/run/ptp4l"));
+    EXPECT_FALSE(SentFromSocket(nullptr, 0, "/var/run/ptp4l"));
 }
 
 TEST(PtpLock, OnlyALockedFollowerOnTheNamedInterfaceIsAClockTable) {

@@ -1,11 +1,15 @@
-// On the PTP timescale with a real grandmaster: ptp4l in a network namespace
-// the test makes (software timestamps, as this machine has no PTP hardware
-// clock) and a follower ptp4l on this side of a veth pair. The output must
-// take the follower only once it is locked on the PTP interface named, read
-// the grandmaster from its management socket, name it in the SDP and stamp
-// its frames on the PTP timescale (UTC + the offset the grandmaster
-// announces). The namespace, the veth pair and both daemons are
-// removed even when the test fails.
+// With a real grandmaster: ptp4l in a network namespace the test makes
+// (software timestamps, as this machine has no PTP hardware clock) and a
+// follower ptp4l on this side of a veth pair. The output must take the
+// follower only once it is locked on the PTP interface named, read the
+// grandmaster from its management socket, name it in the SDP and stamp its
+// frames with the grandmaster's time as it goes on the wire: on a system
+// clock linuxptp's grandmaster announces an arbitrary timescale, and the
+// follower steers the clock to that time with no UTC offset, so none is
+// added back. A grandmaster told to announce the PTP timescale with a valid
+// offset makes the follower report both and the offset it takes off. The
+// namespace, the veth pair and the daemons are removed even when the test
+// fails.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +27,7 @@
 #include "outputs/st2110/time/media_clock.h"
 #include "outputs/st2110/time/ptp_client.h"
 #include "outputs/st2110/time/ptp_lock.h"
+#include "outputs/st2110/time/timescale.h"
 #include "st2110_test_support.h"
 
 extern char** environ;
@@ -134,25 +139,78 @@ TEST(St2110PtpNamespaceTest, PlaysOnTheGrandmastersTimescale) {
                   std::string::npos)
             << sdp.str();
 
-        // Each frame's first packet names the frame that starts, on the PTP
-        // timescale, just before it arrived.
+        // linuxptp's grandmaster on a system clock: an arbitrary timescale.
+        EXPECT_FALSE(status.ptpTimescale);
+        // Each frame's first packet names the frame that starts, on the
+        // grandmaster's time (the system clock the follower steers, with
+        // nothing added), just before it arrived. The capture stamps the
+        // system clock.
         const auto packets = capture.Receive(400, 5000);
         ASSERT_GE(packets.size(), 100u);
         const FrameRate rate{50, 1};
-        const std::int64_t utcOffsetNs = std::int64_t{status.currentUtcOffset} * 1'000'000'000;
         std::size_t checked = 0;
         for (std::size_t i = 1; i < packets.size(); ++i) {
             if (!RtpMarker(packets[i - 1])) continue;
-            // The capture's clock is the kernel's TAI clock; its offset here is 0.
-            const std::int64_t ptpArrival = PtpNsFromTaiClock(packets[i].arrivalNs, 0, status.currentUtcOffset);
-            const std::uint64_t frame = FirstFrameAtOrAfter(ptpArrival, rate) - 1;
+            const std::uint64_t frame = FirstFrameAtOrAfter(packets[i].systemNs, rate) - 1;
             bool found = false;
             for (std::uint64_t f = frame - 2; f <= frame; ++f)
                 found = found || RtpTimestampOfFrame(f, rate, 90000) == RtpTimestamp(packets[i]);
-            EXPECT_TRUE(found) << "timestamp " << RtpTimestamp(packets[i]) << " with UTC offset " << utcOffsetNs;
+            EXPECT_TRUE(found) << "timestamp " << RtpTimestamp(packets[i]) << " is not the system clock's frame "
+                               << frame << " (a UTC offset added?)";
             ++checked;
         }
         EXPECT_GE(checked, 10u);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+TEST(St2110PtpNamespaceTest, APtpTimescaleGrandmasterIsReadWithTheOffsetPtp4lTakesOff) {
+    if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+    if (Shell("command -v ptp4l") != 0 || Shell("command -v pmc") != 0)
+        GTEST_SKIP() << "ptp4l or pmc is not installed (linuxptp)";
+    char folderTemplate[] = "/tmp/kestrum-st2110-ptp-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string tag = std::to_string(getpid() % 100000 + 1);
+    {
+        VethNamespace net(tag);
+        ASSERT_TRUE(net.Ok());
+        const std::string gmSocket = folder + "/gm.sock", followerSocket = folder + "/follower.sock";
+        Daemon grandmaster({"ip", "netns", "exec", net.Name(), "ptp4l", "-i", net.Inside(), "-S", "-2", "-m",
+                            "--priority1=100", "--uds_address=" + gmSocket},
+                           folder + "/gm.log");
+        // Both daemons share this machine's system clock, which the
+        // grandmaster's UTC times labelled PTP would have a steering
+        // follower step by the offset: this one only reports.
+        Daemon follower({"ptp4l", "-i", net.Outside(), "-S", "-2", "-s", "-m", "--free_running=1",
+                         "--uds_address=" + followerSocket},
+                        folder + "/follower.log");
+        ASSERT_TRUE(grandmaster.Started() && follower.Started());
+        // The grandmaster announces the PTP timescale, UTC offset 37 s,
+        // valid and traceable (as one with a GPS receiver would); told
+        // again until the follower reports it, as it may not be up at first.
+        const std::string setTimeProperties =
+            "pmc -u -b 0 -s " + gmSocket + " -i " + folder + "/pmc.sock " +
+            "'SET GRANDMASTER_SETTINGS_NP clockClass 6 clockAccuracy 0x21 offsetScaledLogVariance 0x4e5d "
+            "currentUtcOffset 37 leap61 0 leap59 0 currentUtcOffsetValid 1 ptpTimescale 1 "
+            "timeTraceable 1 frequencyTraceable 1 timeSource 0x20'";
+        PtpStatus status;
+        std::string error;
+        bool announced = false;
+        for (int i = 0; i < 120 && !announced; ++i) {
+            if (i % 4 == 0) Shell(setTimeProperties);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            announced = QueryPtp(followerSocket, 0, 500, status, error) == 0 && status.gmPresent && status.ptpTimescale;
+        }
+        ASSERT_TRUE(announced) << "the follower never took the grandmaster's PTP timescale: " << error;
+        EXPECT_TRUE(status.utcOffsetValid);
+        EXPECT_TRUE(status.timeTraceable);
+        EXPECT_EQ(status.currentUtcOffset, 37);
+        ASSERT_TRUE(status.ptp4lUtcOffset.has_value()) << "ptp4l did not say its own UTC offset";
+        EXPECT_EQ(*status.ptp4lUtcOffset, 37);
+        const Timescale scale = GrandmasterTimescale(status);
+        EXPECT_EQ(scale.aheadOfUtcS, 37) << scale.description;
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -18,6 +18,7 @@
 
 #include "outputs/common/anc/anc_packet.h"
 #include "outputs/st2110/time/media_clock.h"
+#include "outputs/st2110/time/timescale.h"
 
 namespace kestrum::st2110::test {
 
@@ -132,7 +133,8 @@ void Feeder::Fill(std::uint64_t position) {
     if (video_->EndFrame() == S_OK) committed_++;
 }
 
-UdpCapture::UdpCapture(std::uint16_t port, const char* loopbackAddress) {
+UdpCapture::UdpCapture(std::uint16_t port, const char* loopbackAddress)
+    : tableTaiOffsetS_(SystemLeapSecondsOffset(::time(nullptr)).value_or(kLinuxptpDefaultUtcOffsetS)) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
     const int size = 32 * 1024 * 1024;
@@ -171,7 +173,9 @@ std::vector<Datagram> UdpCapture::Receive(std::size_t count, int timeoutMs) {
         message.msg_controllen = sizeof control;
         const ssize_t n = recvmsg(fd_, &message, 0);
         if (n < 0) continue;
-        // The kernel's receive time (the system clock), moved to the TAI clock.
+        // The kernel's receive time (the system clock), and the same on TAI:
+        // the kernel's offset where a daemon set it, else the system's
+        // leap-second table's.
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -182,8 +186,10 @@ std::vector<Datagram> UdpCapture::Receive(std::size_t count, int timeoutMs) {
         }
         timex tx{};
         adjtimex(&tx);
+        const std::int64_t systemNs = std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        const std::int32_t taiOffsetS = tx.tai != 0 ? tx.tai : tableTaiOffsetS_;
         got.push_back({std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n),
-                       (std::int64_t(now.tv_sec) + tx.tai) * 1'000'000'000 + now.tv_nsec});
+                       systemNs + std::int64_t{taiOffsetS} * 1'000'000'000, systemNs});
     }
     return got;
 }

@@ -78,7 +78,8 @@ private:
 
 struct Datagram {
     std::vector<std::uint8_t> bytes;
-    std::int64_t arrivalNs = 0;  // CLOCK_TAI
+    std::int64_t arrivalNs = 0;  // on the local clock's PTP timescale (TAI), as the sender stamps on it
+    std::int64_t systemNs = 0;   // on the system clock (UTC)
 };
 
 // Binds address:port (loopback) with a large receive buffer and keeps what arrives
@@ -97,6 +98,7 @@ public:
 private:
     int fd_ = -1;
     std::uint32_t drops_ = 0;
+    std::int32_t tableTaiOffsetS_;  // TAI - UTC from the leap-second table, for a kernel without its own
 };
 
 // RTP header fields of a datagram.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace kestrum::st2110 {
 namespace {
@@ -60,16 +61,23 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
 
     // Each port answers the port properties request on its own, so that one
     // takes as many answers as the default data set says there are ports.
+    // ptp4l's own UTC offset (linuxptp's message, which another daemon may
+    // not answer) is asked first and not waited for: ptp4l answers in
+    // order, so it has come by the time the rest has.
     constexpr int kSingles = 4;
-    const PtpManagementId ids[] = {PtpManagementId::TimeStatusNp, PtpManagementId::ParentDataSet,
-                                   PtpManagementId::DefaultDataSet, PtpManagementId::TimePropertiesDataSet,
-                                   PtpManagementId::PortPropertiesNp};
+    constexpr int kPorts = 4;
+    constexpr int kOwnOffset = 5;
+    const PtpManagementId ids[] = {PtpManagementId::TimeStatusNp,          PtpManagementId::ParentDataSet,
+                                   PtpManagementId::DefaultDataSet,        PtpManagementId::TimePropertiesDataSet,
+                                   PtpManagementId::PortPropertiesNp,      PtpManagementId::GrandmasterSettingsNp};
     constexpr int kRequests = static_cast<int>(std::size(ids));
+    static_assert(kPorts < kOwnOffset && kOwnOffset + 1 == kRequests);
     ClockIdentity self{};
     self[6] = static_cast<std::uint8_t>(::getpid() >> 8);
     self[7] = static_cast<std::uint8_t>(::getpid());
     const std::uint16_t firstSequence = static_cast<std::uint16_t>(::getpid() * 16);
-    for (std::uint16_t i = 0; i < kRequests; ++i) {
+    const int order[] = {kOwnOffset, 0, 1, 2, 3, kPorts};
+    for (const int i : order) {
         const auto request = BuildPtpGet(ids[i], domain, static_cast<std::uint16_t>(firstSequence + i), self);
         if (::sendto(sock.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&remote),
                      sizeof remote) < 0) {
@@ -79,6 +87,7 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
     }
 
     status.ports.clear();
+    status.ptp4lUtcOffset.reset();
     bool got[kSingles] = {};
     int remaining = kSingles;
     std::optional<std::uint16_t> portCount;
@@ -91,8 +100,10 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
         if (left.count() <= 0) break;
         pollfd pfd{sock.fd(), POLLIN, 0};
         if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
-        const ssize_t n = ::recv(sock.fd(), buffer, sizeof buffer, 0);
-        if (n <= 0) continue;
+        sockaddr_un from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(sock.fd(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n <= 0 || !SentFromSocket(&from, fromLength, socketPath)) continue;
         PtpResponse response;
         if (!ParsePtpResponse({buffer, static_cast<std::size_t>(n)}, response)) continue;
         const int slot = static_cast<std::uint16_t>(response.sequenceId - firstSequence);
@@ -126,6 +137,15 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
             ok = ParseTimeProperties(response.data, tp);
             status.currentUtcOffset = tp.currentUtcOffset;
             status.utcOffsetValid = tp.utcOffsetValid;
+            status.ptpTimescale = tp.ptpTimescale;
+            status.timeTraceable = tp.timeTraceable;
+            break;
+        }
+        case PtpManagementId::GrandmasterSettingsNp: {
+            // Optional: a short answer leaves the offset unknown.
+            GrandmasterSettings settings;
+            if (ParseGrandmasterSettings(response.data, settings)) status.ptp4lUtcOffset = settings.utcOffset;
+            ok = true;
             break;
         }
         case PtpManagementId::PortPropertiesNp: {
@@ -157,6 +177,18 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
         return -1;
     }
     return 0;
+}
+
+bool SentFromSocket(const void* from, std::size_t fromLength, const std::string& socketPath) {
+    // A path-bound sender's address holds its path, NUL-terminated or
+    // filling the rest; an unbound or abstract one does not match a path.
+    const std::size_t start = offsetof(sockaddr_un, sun_path);
+    if (from == nullptr || fromLength <= start || fromLength > sizeof(sockaddr_un) || socketPath.empty()) return false;
+    const auto* address = static_cast<const sockaddr_un*>(from);
+    if (address->sun_family != AF_UNIX) return false;
+    const std::size_t room = fromLength - start;
+    const std::size_t length = ::strnlen(address->sun_path, room);
+    return length > 0 && std::string_view(address->sun_path, length) == socketPath;
 }
 
 }  // namespace kestrum::st2110

@@ -131,6 +131,15 @@ bool ParseTimeProperties(std::span<const std::uint8_t> d, TimeProperties& out) {
     out.currentUtcOffset = static_cast<std::int16_t>(U16(d, 0));
     out.utcOffsetValid = (d[2] & 0x04) != 0;
     out.ptpTimescale = (d[2] & 0x08) != 0;
+    out.timeTraceable = (d[2] & 0x10) != 0;
+    return true;
+}
+
+bool ParseGrandmasterSettings(std::span<const std::uint8_t> d, GrandmasterSettings& out) {
+    // clockQuality(4), utc_offset(2), time_flags(1), time_source(1)
+    if (d.size() < 8) return false;
+    out.utcOffset = static_cast<std::int16_t>(U16(d, 4));
+    out.timeFlags = d[6];
     return true;
 }
 

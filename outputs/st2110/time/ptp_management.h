@@ -18,6 +18,7 @@ enum class PtpManagementId : std::uint16_t {
     ParentDataSet = 0x2002,
     TimePropertiesDataSet = 0x2003,
     TimeStatusNp = 0xC000,
+    GrandmasterSettingsNp = 0xC001,
     PortPropertiesNp = 0xC004,
 };
 
@@ -70,6 +71,14 @@ struct TimeProperties {
     std::int16_t currentUtcOffset = 0;
     bool utcOffsetValid = false;
     bool ptpTimescale = false;
+    bool timeTraceable = false;
+};
+// linuxptp's GRANDMASTER_SETTINGS_NP: on a follower, the UTC offset ptp4l
+// itself holds, the one it takes off the grandmaster's PTP time when it
+// steers the system clock.
+struct GrandmasterSettings {
+    std::int16_t utcOffset = 0;
+    std::uint8_t timeFlags = 0;
 };
 struct TimeStatus {
     std::int64_t masterOffsetNs = 0;
@@ -89,5 +98,6 @@ bool ParseDefaultDataSet(std::span<const std::uint8_t> data, DefaultDataSet& out
 bool ParseParentDataSet(std::span<const std::uint8_t> data, ParentDataSet& out);
 bool ParseTimeProperties(std::span<const std::uint8_t> data, TimeProperties& out);
 bool ParseTimeStatus(std::span<const std::uint8_t> data, TimeStatus& out);
+bool ParseGrandmasterSettings(std::span<const std::uint8_t> data, GrandmasterSettings& out);
 
 }  // namespace kestrum::st2110

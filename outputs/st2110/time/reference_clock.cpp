@@ -13,6 +13,7 @@
 #include "outputs/st2110/time/media_clock.h"
 #include "outputs/st2110/time/ptp_client.h"
 #include "outputs/st2110/time/ptp_lock.h"
+#include "outputs/st2110/time/timescale.h"
 
 namespace kestrum::st2110 {
 namespace {
@@ -67,14 +68,14 @@ std::string ReferenceClock::Open(const StreamPlan& plan, const std::string& sour
         if (queried == 0) error = PtpLockFault(status, {plan.ptpSocket, plan.ptpDomain, plan.ptpInterface});
         if (queried == 0 && error.empty()) {
             onPtp_ = true;
-            // CLOCK_TAI runs kernelTai seconds ahead of UTC; the PTP timescale
-            // currentUtcOffset seconds ahead.
-            offsetNs_ = PtpNsFromTaiClock(0, kernelTai, status.currentUtcOffset);
+            // CLOCK_TAI runs kernelTai seconds ahead of the system clock;
+            // the grandmaster's wire time as far ahead as ptp4l took off it.
+            const Timescale scale = GrandmasterTimescale(status);
+            offsetNs_ = PtpNsFromTaiClock(0, kernelTai, scale.aheadOfUtcS);
             tsRefClk_ = "ptp=IEEE1588-2008:" + ClockIdentitySdpText(status.grandmaster) + ":" +
                         std::to_string(status.domain);
             description_ = "PTP grandmaster " + ClockIdentityText(status.grandmaster) + " domain " +
-                           std::to_string(status.domain) + ", UTC offset " + std::to_string(status.currentUtcOffset) +
-                           " s" + (status.utcOffsetValid ? "" : " (not marked valid)") + ", offset from master " +
+                           std::to_string(status.domain) + ", " + scale.description + ", offset from master " +
                            std::to_string(status.masterOffsetNs) + " ns";
             return {};
         }
@@ -82,9 +83,13 @@ std::string ReferenceClock::Open(const StreamPlan& plan, const std::string& sour
         why = error + "; playing on the local clock";
     }
     onPtp_ = false;
-    offsetNs_ = 0;
+    // The PTP timescale on the local clock: TAI from the kernel when its
+    // offset is set, else UTC plus the leap-second table's offset.
+    const Timescale scale =
+        LocalTimescale(kernelTai, kernelTai != 0 ? std::nullopt : SystemLeapSecondsOffset(::time(nullptr)));
+    offsetNs_ = PtpNsFromTaiClock(0, kernelTai, scale.aheadOfUtcS);
     tsRefClk_ = "localmac=" + LocalMacText(plan.primary.interfaceName, sourceAddress);
-    description_ = why;
+    description_ = why + "; " + scale.description;
     return {};
 }
 
