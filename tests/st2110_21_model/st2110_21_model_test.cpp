@@ -181,6 +181,16 @@ TEST(St2110_21Times, AlignmentAndFirstReadFromTheEpochRoundDown) {
     EXPECT_EQ(FirstReadNs(n, 3, n.troDefaultS), 60782222);
     EXPECT_EQ(FloorNs(n.troDefaultS), 782222);
     EXPECT_EQ(FloorNs({-1, 3}), -333333334);
+    // Fractions not made by ModelFor have a defined outcome, not a division by zero.
+    EXPECT_EQ(FloorNs({1, 0}), 0);
+    EXPECT_EQ(FirstReadNs(n, 3, {5, 0}), 60000000);
+    const ModelNumbers none;
+    EXPECT_EQ(AlignmentNs(none, 7), 0);
+    ReceiverBuffer unset(none);
+    unset.StartPicture(0);
+    EXPECT_EQ(unset.Arrive(5, 0).lateNs, 5);
+    NetworkBucket noDrain({0, 0});
+    EXPECT_EQ(noDrain.Arrive(0), 1u);
 }
 
 TEST(St2110_21Bucket, CountsThePacketsNotYetDrained) {

@@ -143,9 +143,12 @@ std::string ModelFor(SenderType type, const Raster& raster, std::uint32_t packet
     return {};
 }
 
-std::int64_t FloorNs(Fraction seconds) { return FloorNsOf(seconds.numerator, seconds.denominator); }
+std::int64_t FloorNs(Fraction seconds) {
+    return seconds.denominator > 0 ? FloorNsOf(seconds.numerator, seconds.denominator) : 0;
+}
 
 std::int64_t AlignmentNs(const ModelNumbers& numbers, std::int64_t pictureIndex) {
+    if (numbers.tFrameS.denominator <= 0) return 0;
     return FloorNsOf(Wide{pictureIndex} * numbers.tFrameS.numerator, numbers.tFrameS.denominator);
 }
 
@@ -153,6 +156,10 @@ std::int64_t FirstReadNs(const ModelNumbers& numbers, std::int64_t pictureIndex,
     // The alignment point in whole nanoseconds and what is left of it (in
     // 1 / period's denominator ns), then the offset added to that rest: each
     // product stays within 128 bits for any picture index and offset.
+    // Fractions not made by ModelFor: a period or offset without a positive
+    // denominator counts as none.
+    if (numbers.tFrameS.denominator <= 0) return 0;
+    if (troS.denominator <= 0) troS = {0, 1};
     const Wide periodDenominator = numbers.tFrameS.denominator;
     const Wide scaled = Wide{pictureIndex} * numbers.tFrameS.numerator * kNsPerSecond;
     const Wide whole = FloorDivide(scaled, periodDenominator);
@@ -163,6 +170,7 @@ std::int64_t FirstReadNs(const ModelNumbers& numbers, std::int64_t pictureIndex,
 }
 
 std::int64_t ReadTimeNs(const ModelNumbers& numbers, std::int64_t firstReadNs, std::uint32_t position) {
+    if (numbers.trsS.denominator <= 0) return firstReadNs;
     return firstReadNs + FloorNsOf(Wide{position} * numbers.trsS.numerator, numbers.trsS.denominator);
 }
 
