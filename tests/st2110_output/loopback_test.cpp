@@ -20,6 +20,7 @@
 #include "outputs/common/rtp/anc_rtp.h"
 #include "outputs/st2110/time/media_clock.h"
 #include "rtp/sdp_checker.h"
+#include "st2110/fake_ptp4l.h"
 #include "st2110_test_support.h"
 
 namespace kestrum::st2110::test {
@@ -443,6 +444,50 @@ TEST_F(St2110LoopbackTest, AncillaryStreamSendsAnEmptyPacketForAFrameWithoutData
         fields.insert(parsed.field);
     }
     EXPECT_EQ(fields, (std::set<rtp::AncFieldBits>{rtp::AncFieldBits::FirstField, rtp::AncFieldBits::SecondField}));
+}
+
+// Against a locked ptp4l (a stand-in with its management answers): the
+// frames are stamped with the grandmaster's wire time, which is the system
+// clock plus the UTC offset ptp4l took off when the grandmaster announces
+// the PTP timescale, and the system clock as it is on an arbitrary one.
+TEST_F(St2110LoopbackTest, StampsTheGrandmastersTimescale) {
+    const struct {
+        const char* what;
+        bool ptpTimescale;
+        bool valid;
+        std::int64_t aheadS;
+    } cases[] = {
+        {"PTP timescale, valid offset", true, true, 37},
+        {"arbitrary timescale", false, false, 0},
+    };
+    const FrameRate rate{50, 1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePtp4lState state;
+        state.ptpTimescale = c.ptpTimescale;
+        state.utcOffsetValid = c.valid;
+        FakePtp4l ptp4l(folder_, state);
+        ASSERT_TRUE(ptp4l.bound());
+        const std::uint16_t videoPort = FreeUdpPort();
+        UdpCapture capture(videoPort);
+        ASSERT_TRUE(capture.Valid());
+        OpenedSt2110 opened = OpenWith("1080p50,size=64x8,clock=ptp,ptp-socket=" + ptp4l.path() +
+                                       ",address=127.0.0.1,video-port=" + std::to_string(videoPort) +
+                                       ",audio-port=" + std::to_string(FreeUdpPort()) + ",anc-port=" +
+                                       std::to_string(FreeUdpPort()) + ",sdp=" + folder_ + ":Ptp");
+        ASSERT_EQ(opened.openResult, S_OK);
+        const auto packets = capture.Receive(8 * 30, 10000 * KESTRUM_TEST_SLOWDOWN);
+        ASSERT_GE(packets.size(), 8u * 10);
+        std::size_t checked = 0;
+        for (std::size_t i = 1; i < packets.size(); ++i) {
+            if (!RtpMarker(packets[i - 1])) continue;
+            const std::int64_t wireNs = packets[i].systemNs + c.aheadS * 1'000'000'000;
+            EXPECT_TRUE(FrameOf(RtpTimestamp(packets[i]), wireNs, rate, 90000))
+                << "timestamp " << RtpTimestamp(packets[i]) << " is not a frame's near the grandmaster's time";
+            ++checked;
+        }
+        EXPECT_GE(checked, 5u);
+    }
 }
 
 }  // namespace
