@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "analyze/report/text_report.h"
 #include "analyze/session.h"
 #include "loopback_pcap.h"
+#include "outputs/st2110/time/timescale.h"
 #include "program_signal_feeder.h"
 #include "st2110_test_support.h"
 #include "support/temp_directory.h"
@@ -85,9 +87,12 @@ bool IsPacing(FaultKind kind) {
            kind == FaultKind::kReceiverUnderrun;
 }
 
-std::int64_t KernelTaiOffsetS() {
+// TAI - UTC as the sender on the local clock takes it: the kernel's where a
+// daemon set it, else the system's leap-second table's.
+std::int64_t TaiOffsetS() {
     timex tx{};
-    return adjtimex(&tx) < 0 ? 0 : tx.tai;
+    if (adjtimex(&tx) >= 0 && tx.tai != 0) return tx.tai;
+    return SystemLeapSecondsOffset(std::time(nullptr)).value_or(kLinuxptpDefaultUtcOffsetS);
 }
 
 struct Analysis {
@@ -117,7 +122,7 @@ Analysis Analyse(const std::string& pcapPath, const std::vector<std::string>& sd
     }
     analyze::PacketSource source;
     if (source.OpenFile(pcapPath, analysis.error) != 0) return analysis;
-    analysis.session = std::make_unique<analyze::Session>(streams, KernelTaiOffsetS() * 1'000'000'000);
+    analysis.session = std::make_unique<analyze::Session>(streams, TaiOffsetS() * 1'000'000'000);
     analyze::Datagram datagram;
     std::string why;
     for (;;) {
