@@ -58,6 +58,10 @@ private:
 
 KESTRUM_ST2110_API OpenedOutput LatestOutput();
 
+// "http://host:port" of the library's NMOS node while one runs (an output
+// list exists and the node is on), else empty.
+KESTRUM_ST2110_API std::string NmosNodeUrl();
+
 // Replaces the configuration text for list objects created from now on; empty
 // goes back to the environment (KESTRUM_ST2110_CONFIG, KESTRUM_ST2110_OUTPUTS).
 KESTRUM_ST2110_API void SetConfigurationText(std::optional<std::string> text);

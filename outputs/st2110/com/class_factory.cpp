@@ -9,7 +9,7 @@ namespace {
 
 HRESULT CreateOutputList(REFIID iid, void** object) {
     LibraryConfig config = CurrentConfig();
-    return outputs::HandOut(new OutputListObject(std::move(config.entries), config.settings), iid, object);
+    return outputs::HandOut(new OutputListObject(std::move(config.entries), config.settings, config.node), iid, object);
 }
 
 }  // namespace

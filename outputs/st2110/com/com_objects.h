@@ -8,6 +8,7 @@
 #include "outputs/common/com/output_list_base.h"
 #include "outputs/common/com/video_output_object.h"
 #include "outputs/st2110/device/output_core.h"
+#include "outputs/st2110/nmos/nmos_node.h"
 #include "playout/output_library.h"
 
 namespace kestrum::st2110 {
@@ -16,7 +17,9 @@ using VideoOutputObject = outputs::VideoOutputObject<OutputCore, outputs::EntryV
 
 class OutputListObject final : public outputs::OutputListBase<OutputListObject, OutputCore> {
 public:
-    OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings);
+    // Starts the process's NMOS node, or shares the one that runs.
+    OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings,
+                     const nmos::NodeSettings& node);
 
     // Opens the entry's streams; when that fails, says why in one line on
     // stderr and returns E_FAIL.
@@ -28,6 +31,7 @@ private:
     using OutputListBase::InterfaceFor;
 
     const LibrarySettings settings_;
+    const std::shared_ptr<nmos::Node> node_;  // null: the node is off
 };
 
 }  // namespace kestrum::st2110

@@ -4,8 +4,9 @@
 
 namespace kestrum::st2110 {
 
-OutputListObject::OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings)
-    : OutputListBase(std::move(entries)), settings_(settings) {}
+OutputListObject::OutputListObject(std::vector<outputs::OutputEntry> entries, LibrarySettings settings,
+                                   const nmos::NodeSettings& node)
+    : OutputListBase(std::move(entries)), settings_(settings), node_(nmos::AcquireNode(Entries(), node)) {}
 
 HRESULT OutputListObject::Open(std::int32_t index, std::int32_t kind, IUnknown** output) {
     return OpenWith<VideoOutputObject>(
@@ -15,7 +16,9 @@ HRESULT OutputListObject::Open(std::int32_t index, std::int32_t kind, IUnknown**
             std::string fault = ReadStreamPlan(entry, plan);
             if (!fault.empty()) return fault;
             core = std::make_shared<OutputCore>(entry, plan, at, NextSerial(), settings_);
-            return core->Open();
+            std::string failure = core->Open();
+            if (failure.empty() && node_) node_->SetOpenedOutput(at, core);
+            return failure;
         });
 }
 

@@ -7,6 +7,7 @@
 #include "outputs/common/config/presets.h"
 #include "outputs/common/rtp/anc_from_line.h"
 #include "outputs/st2110/config/stream_plan.h"
+#include "outputs/st2110/nmos/nmos_node.h"
 #include "outputs/st2110/st2110_device.h"
 
 namespace kestrum::st2110 {
@@ -24,6 +25,7 @@ outputs::ConfigRules Rules() {
     outputs::ConfigRules rules;
     rules.productName = kProductName;
     rules.itemKeys = StreamItemKeys();
+    rules.optionKeys = nmos::NodeOptionKeys();
     return rules;
 }
 
@@ -56,6 +58,11 @@ LibraryConfig CurrentConfig() {
     const outputs::GlobalOptions& options = reading.parsed.options;
     if (options.quiet) config.settings.quiet = *options.quiet;
     if (options.queueDepth) config.settings.queueDepth = *options.queueDepth;
+    if (std::string fault = nmos::ReadNodeSettings(options.extraOptions, config.node);
+        !fault.empty()) {
+        outputs::ReportOnce("kestrum st2110 output: " + fault + "; the NMOS node is off");
+        config.node.enabled = false;
+    }
     if (const char* quiet = outputs::NonEmptyVariable("KESTRUM_ST2110_QUIET"))
         config.settings.quiet = std::string(quiet) != "0";
     return config;
@@ -82,6 +89,8 @@ std::vector<std::string> OpenedOutput::SdpFiles() const {
 }
 
 OpenedOutput LatestOutput() { return OpenedOutput(TheState().LatestOutput()); }
+
+std::string NmosNodeUrl() { return nmos::RunningNodeUrl(); }
 
 void SetConfigurationText(std::optional<std::string> text) { TheState().SetConfigurationText(std::move(text)); }
 

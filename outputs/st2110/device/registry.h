@@ -9,12 +9,14 @@
 
 #include "outputs/common/config/output_entry.h"
 #include "outputs/st2110/device/output_core.h"
+#include "outputs/st2110/nmos/node_settings.h"
 
 namespace kestrum::st2110 {
 
 struct LibraryConfig {
     std::vector<outputs::OutputEntry> entries;
     LibrarySettings settings;
+    nmos::NodeSettings node;
 };
 
 // Reads the configuration: the text set by SetConfigurationText, else the

@@ -1,0 +1,110 @@
+// The node inside the ST 2110 output library, loaded by class id as the
+// program loads it: alive from the list's creation to its release, its
+// senders' transport files the SDP files of the opened output.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "st2110_output/st2110_test_support.h"
+#include "support/temp_directory.h"
+
+namespace kestrum::st2110::test {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+
+// host and port of "http://host:port".
+struct Place {
+    std::string host;
+    std::uint16_t port = 0;
+};
+
+Place PlaceOf(const std::string& url) {
+    const std::string rest = url.substr(std::string("http://").size());
+    const std::size_t colon = rest.rfind(':');
+    return {rest.substr(0, colon), static_cast<std::uint16_t>(std::stoi(rest.substr(colon + 1)))};
+}
+
+// GET `target`: the status (0: no connection or no answer) and the body.
+std::pair<unsigned, std::string> Get(const Place& place, const std::string& target) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    beast::error_code error;
+    socket.connect({asio::ip::make_address(place.host, error), place.port}, error);
+    if (error) return {0, {}};
+    http::request<http::empty_body> request{http::verb::get, target, 11};
+    request.set(http::field::host, place.host);
+    http::write(socket, request, error);
+    http::response<http::string_body> response;
+    beast::flat_buffer buffer;
+    if (!error) http::read(socket, buffer, response, error);
+    if (error) return {0, {}};
+    return {response.result_int(), response.body()};
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class NmosNodeInLibrary : public ::testing::Test {
+protected:
+    void TearDown() override { SetConfigurationText(std::nullopt); }
+    TempDirectory folder_;
+};
+
+TEST_F(NmosNodeInLibrary, LivesWithTheListAndServesTheOpenOutputsSdp) {
+    const std::string entry = "@nmos-port=0;@nmos-label=node test;1080p25,clock=local,address=127.0.0.1,video-port=" +
+                              std::to_string(FreeUdpPort()) + ",sdp=" + folder_.Path();
+    Place place;
+    {
+        OpenedSt2110 opened = OpenWith(entry);
+        ASSERT_EQ(opened.openResult, S_OK);
+        const std::string url = NmosNodeUrl();
+        ASSERT_FALSE(url.empty());
+        place = PlaceOf(url);
+        EXPECT_EQ(place.host, "127.0.0.1") << "no interface named: loopback only";
+
+        const auto [selfStatus, selfBody] = Get(place, "/x-nmos/node/v1.3/self");
+        ASSERT_EQ(selfStatus, 200u);
+        EXPECT_EQ(json::parse(selfBody)["label"], "node test");
+        const auto [status, body] = Get(place, "/x-nmos/node/v1.3/senders/");
+        ASSERT_EQ(status, 200u);
+        const json senders = json::parse(body);
+        ASSERT_EQ(senders.size(), 3u) << "video, audio and ancillary data";
+        EXPECT_EQ(senders[0]["interface_bindings"], json::array({"lo"}));
+
+        const std::vector<std::string> files = opened.control.SdpFiles();
+        ASSERT_EQ(files.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string href = senders[i]["manifest_href"];
+            const auto [fileStatus, sdp] = Get(place, href.substr(url.size()));
+            EXPECT_EQ(fileStatus, 200u) << href;
+            EXPECT_EQ(sdp, FileText(files[i])) << href;
+        }
+    }
+    EXPECT_EQ(NmosNodeUrl(), "") << "the node ends with the list";
+    EXPECT_EQ(Get(place, "/").first, 0u);
+}
+
+TEST_F(NmosNodeInLibrary, OffWhenTheOptionsSaySo) {
+    OpenedSt2110 opened = OpenWith("@nmos=off;1080p25,clock=local,address=127.0.0.1,video-port=" +
+                                   std::to_string(FreeUdpPort()) + ",sdp=" + folder_.Path());
+    ASSERT_EQ(opened.openResult, S_OK);
+    EXPECT_EQ(NmosNodeUrl(), "");
+}
+
+}  // namespace
+}  // namespace kestrum::st2110::test
