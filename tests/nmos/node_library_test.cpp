@@ -100,8 +100,9 @@ TEST_F(NmosNodeInLibrary, LivesWithTheListAndServesTheOpenOutputsSdp) {
 }
 
 TEST_F(NmosNodeInLibrary, OffWhenTheOptionsSaySo) {
-    OpenedSt2110 opened = OpenWith("@nmos=off;1080p25,clock=local,address=127.0.0.1,video-port=" +
-                                   std::to_string(FreeUdpPort()) + ",sdp=" + folder_.Path());
+    OpenedSt2110 opened =
+        OpenWith("@nmos=off;1080p25,clock=local,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +
+                 ",sdp=" + folder_.Path());
     ASSERT_EQ(opened.openResult, S_OK);
     EXPECT_EQ(NmosNodeUrl(), "");
 }

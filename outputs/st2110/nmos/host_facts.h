@@ -15,12 +15,10 @@ namespace kestrum::st2110::nmos {
 
 // The node's facts without its API address and port, which the listener
 // decides (apiHost and apiPort stay empty).
-NodeFacts GatherFacts(const std::vector<outputs::OutputEntry> &entries,
-                      const NodeSettings &settings);
+NodeFacts GatherFacts(const std::vector<outputs::OutputEntry>& entries, const NodeSettings& settings);
 
 // The address the node listens on: the one named, every interface for
 // "any", the first entry's streams' interface's address, else 127.0.0.1.
-std::string ListenAddress(const std::vector<outputs::OutputEntry> &entries,
-                          const NodeSettings &settings);
+std::string ListenAddress(const std::vector<outputs::OutputEntry>& entries, const NodeSettings& settings);
 
-} // namespace kestrum::st2110::nmos
+}  // namespace kestrum::st2110::nmos

@@ -11,4 +11,4 @@ namespace kestrum::st2110::nmos {
 // Lower-case "xxxxxxxx-xxxx-5xxx-yxxx-xxxxxxxxxxxx" of `name`.
 std::string NameUuid(std::string_view name);
 
-} // namespace kestrum::st2110::nmos
+}  // namespace kestrum::st2110::nmos

@@ -13,115 +13,101 @@ namespace kestrum::st2110::nmos {
 namespace {
 
 std::int64_t TaiNowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_TAI, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    timespec now{};
+    clock_gettime(CLOCK_TAI, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 struct Running {
-  std::mutex mutex;
-  std::weak_ptr<Node> node;
+    std::mutex mutex;
+    std::weak_ptr<Node> node;
 };
 
-Running &TheRunning() {
-  // Lives as long as the process: lists may be released during exit.
-  static auto *running = new Running;
-  return *running;
+Running& TheRunning() {
+    // Lives as long as the process: lists may be released during exit.
+    static auto* running = new Running;
+    return *running;
 }
 
-} // namespace
+}  // namespace
 
-Node::Node(const std::vector<outputs::OutputEntry> &entries,
-           const NodeSettings &settings) {
-  NodeFacts facts = GatherFacts(entries, settings);
-  const std::string address = ListenAddress(entries, settings);
-  std::string error;
-  if (server_.Start(
-          address, settings.port,
-          [this](const ApiRequest &request) { return Answer(request); }, {},
-          error) != 0) {
-    std::fprintf(stderr, "kestrum st2110 nmos node: %s; the node is off\n",
-                 error.c_str());
-    return;
-  }
-  facts.apiHost = address == "0.0.0.0" ? facts.hostname : address;
-  facts.apiPort = server_.Port();
-  std::lock_guard lock(mutex_);
-  model_ = std::make_unique<NodeModel>(facts, versions_.Next(TaiNowNs()));
+Node::Node(const std::vector<outputs::OutputEntry>& entries, const NodeSettings& settings) {
+    NodeFacts facts = GatherFacts(entries, settings);
+    const std::string address = ListenAddress(entries, settings);
+    std::string error;
+    auto handler = [this](const ApiRequest& request) { return Answer(request); };
+    // Without a port named, a second process on this host (or a test run
+    // beside another) takes any free port: the registry and DNS-SD say which.
+    int started = server_.Start(address, settings.port.value_or(kDefaultNodePort), handler, {}, error);
+    if (started != 0 && !settings.port) started = server_.Start(address, 0, handler, {}, error);
+    if (started != 0) {
+        std::fprintf(stderr, "kestrum st2110 nmos node: %s; the node is off\n", error.c_str());
+        return;
+    }
+    facts.apiHost = address == "0.0.0.0" ? facts.hostname : address;
+    facts.apiPort = server_.Port();
+    std::lock_guard lock(mutex_);
+    model_ = std::make_unique<NodeModel>(facts, versions_.Next(TaiNowNs()));
 }
 
 Node::~Node() { server_.Stop(); }
 
 void Node::SetOpenedOutput(std::int32_t index, std::weak_ptr<OutputCore> core) {
-  std::lock_guard lock(mutex_);
-  outputs_[index] = std::move(core);
+    std::lock_guard lock(mutex_);
+    outputs_[index] = std::move(core);
 }
 
 std::string Node::Url() const {
-  std::lock_guard lock(mutex_);
-  return model_ ? model_->BaseUrl() : std::string();
+    std::lock_guard lock(mutex_);
+    return model_ ? model_->BaseUrl() : std::string();
 }
 
-ApiResponse Node::Answer(const ApiRequest &request) {
-  std::lock_guard lock(mutex_);
-  if (!model_)
-    return ErrorResponse(503, "The node is starting");
-  return AnswerRequest(request, *model_, [this](const std::string &id) {
-    return TransportFile(id);
-  });
+ApiResponse Node::Answer(const ApiRequest& request) {
+    std::lock_guard lock(mutex_);
+    if (!model_) return ErrorResponse(503, "The node is starting");
+    return AnswerRequest(request, *model_, [this](const std::string& id) { return TransportFile(id); });
 }
 
-std::optional<std::string> Node::TransportFile(const std::string &senderId) {
-  // Called with the mutex held.
-  for (const SenderRef &sender : model_->Senders()) {
-    if (sender.id != senderId)
-      continue;
-    const auto found = outputs_.find(static_cast<std::int32_t>(sender.output));
-    const std::shared_ptr<OutputCore> core =
-        found == outputs_.end() ? nullptr : found->second.lock();
-    if (!core || core->Released())
-      return std::nullopt;
-    // The files come in the model's order of essences: video, audio,
-    // ancillary data, those the entry has.
-    std::size_t at = 0;
-    for (const SenderRef &other : model_->Senders())
-      if (other.output == sender.output &&
-          static_cast<int>(other.essence) < static_cast<int>(sender.essence))
-        ++at;
-    const std::vector<std::string> files = core->SdpFiles();
-    if (at >= files.size())
-      return std::nullopt;
-    std::ifstream file(files[at], std::ios::binary);
-    if (!file.is_open())
-      return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  return std::nullopt;
+std::optional<std::string> Node::TransportFile(const std::string& senderId) {
+    // Called with the mutex held.
+    for (const SenderRef& sender : model_->Senders()) {
+        if (sender.id != senderId) continue;
+        const auto found = outputs_.find(static_cast<std::int32_t>(sender.output));
+        const std::shared_ptr<OutputCore> core = found == outputs_.end() ? nullptr : found->second.lock();
+        if (!core || core->Released()) return std::nullopt;
+        // The files come in the model's order of essences: video, audio,
+        // ancillary data, those the entry has.
+        std::size_t at = 0;
+        for (const SenderRef& other : model_->Senders())
+            if (other.output == sender.output && static_cast<int>(other.essence) < static_cast<int>(sender.essence))
+                ++at;
+        const std::vector<std::string> files = core->SdpFiles();
+        if (at >= files.size()) return std::nullopt;
+        std::ifstream file(files[at], std::ios::binary);
+        if (!file.is_open()) return std::nullopt;
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    return std::nullopt;
 }
 
-std::shared_ptr<Node>
-AcquireNode(const std::vector<outputs::OutputEntry> &entries,
-            const NodeSettings &settings) {
-  if (!settings.enabled)
-    return nullptr;
-  Running &running = TheRunning();
-  std::lock_guard lock(running.mutex);
-  if (std::shared_ptr<Node> node = running.node.lock())
+std::shared_ptr<Node> AcquireNode(const std::vector<outputs::OutputEntry>& entries, const NodeSettings& settings) {
+    if (!settings.enabled) return nullptr;
+    Running& running = TheRunning();
+    std::lock_guard lock(running.mutex);
+    if (std::shared_ptr<Node> node = running.node.lock()) return node;
+    auto node = std::make_shared<Node>(entries, settings);
+    if (node->Url().empty()) return nullptr;
+    running.node = node;
     return node;
-  auto node = std::make_shared<Node>(entries, settings);
-  if (node->Url().empty())
-    return nullptr;
-  running.node = node;
-  return node;
 }
 
 std::string RunningNodeUrl() {
-  Running &running = TheRunning();
-  std::lock_guard lock(running.mutex);
-  const std::shared_ptr<Node> node = running.node.lock();
-  return node ? node->Url() : std::string();
+    Running& running = TheRunning();
+    std::lock_guard lock(running.mutex);
+    const std::shared_ptr<Node> node = running.node.lock();
+    return node ? node->Url() : std::string();
 }
 
-} // namespace kestrum::st2110::nmos
+}  // namespace kestrum::st2110::nmos

@@ -26,36 +26,33 @@ namespace nmos {
 
 class Node {
 public:
-  Node(const std::vector<outputs::OutputEntry> &entries,
-       const NodeSettings &settings);
-  ~Node();
-  Node(const Node &) = delete;
-  Node &operator=(const Node &) = delete;
+    Node(const std::vector<outputs::OutputEntry>& entries, const NodeSettings& settings);
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
 
-  // The output the list opened for entry `index` (its SDP files).
-  void SetOpenedOutput(std::int32_t index, std::weak_ptr<OutputCore> core);
-  // "http://host:port" while the node serves, else empty.
-  std::string Url() const;
+    // The output the list opened for entry `index` (its SDP files).
+    void SetOpenedOutput(std::int32_t index, std::weak_ptr<OutputCore> core);
+    // "http://host:port" while the node serves, else empty.
+    std::string Url() const;
 
 private:
-  ApiResponse Answer(const ApiRequest &request);
-  std::optional<std::string> TransportFile(const std::string &senderId);
+    ApiResponse Answer(const ApiRequest& request);
+    std::optional<std::string> TransportFile(const std::string& senderId);
 
-  mutable std::mutex mutex_; // the model and the outputs, between the caller
-                             // and the I/O thread
-  std::unique_ptr<NodeModel> model_;
-  std::map<std::int32_t, std::weak_ptr<OutputCore>> outputs_;
-  VersionStamps versions_;
-  HttpServer server_;
+    mutable std::mutex mutex_;  // the model and the outputs, between the caller
+                                // and the I/O thread
+    std::unique_ptr<NodeModel> model_;
+    std::map<std::int32_t, std::weak_ptr<OutputCore>> outputs_;
+    VersionStamps versions_;
+    HttpServer server_;
 };
 
 // The process's node, started for `entries` when none runs; null when the
 // options turn it off or it cannot listen (said on stderr).
-std::shared_ptr<Node>
-AcquireNode(const std::vector<outputs::OutputEntry> &entries,
-            const NodeSettings &settings);
+std::shared_ptr<Node> AcquireNode(const std::vector<outputs::OutputEntry>& entries, const NodeSettings& settings);
 // The running node's URL, or empty.
 std::string RunningNodeUrl();
 
-} // namespace nmos
-} // namespace kestrum::st2110
+}  // namespace nmos
+}  // namespace kestrum::st2110

@@ -15,35 +15,32 @@
 namespace kestrum::st2110::nmos {
 
 struct ApiRequest {
-  std::string method; // "GET", "HEAD", "OPTIONS", ...
-  std::string target; // path and query, as the request line has it
-  std::string body;
+    std::string method;  // "GET", "HEAD", "OPTIONS", ...
+    std::string target;  // path and query, as the request line has it
+    std::string body;
 };
 
 struct ApiResponse {
-  int status = 200;
-  std::string contentType = "application/json";
-  std::string body;
-  std::string allow; // the Allow header of a 405 or an OPTIONS answer
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::string allow;  // the Allow header of a 405 or an OPTIONS answer
 };
 
 // The SDP text of a sender, or nothing while the sender has none (its
 // output is not open).
-using TransportFileLookup =
-    std::function<std::optional<std::string>(const std::string &senderId)>;
+using TransportFileLookup = std::function<std::optional<std::string>(const std::string& senderId)>;
 
-ApiResponse AnswerRequest(const ApiRequest &request, const NodeModel &model,
-                          const TransportFileLookup &sdp);
+ApiResponse AnswerRequest(const ApiRequest& request, const NodeModel& model, const TransportFileLookup& sdp);
 
 // {code, error, debug} as IS-04 and IS-05 write errors.
-ApiResponse ErrorResponse(int status, const std::string &error,
-                          const std::string &debug = {});
+ApiResponse ErrorResponse(int status, const std::string& error, const std::string& debug = {});
 
 // The path of `target` without its query and without trailing slashes
 // ("/" stays "/").
-std::string NormalisedPath(const std::string &target);
+std::string NormalisedPath(const std::string& target);
 
 // Writes JSON as text; text that is not UTF-8 is replaced, never refused.
-std::string JsonText(const nlohmann::json &value);
+std::string JsonText(const nlohmann::json& value);
 
-} // namespace kestrum::st2110::nmos
+}  // namespace kestrum::st2110::nmos

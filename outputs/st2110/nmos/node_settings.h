@@ -15,19 +15,19 @@ namespace kestrum::st2110::nmos {
 inline constexpr std::uint16_t kDefaultNodePort = 3212;
 
 struct NodeSettings {
-  bool enabled = true;
-  std::uint16_t port = kDefaultNodePort; // 0: any free port
-  std::string registryUrl;               // empty: found by DNS-SD
-  std::string label;                     // empty: the host name
-  // Where the APIs listen: empty for the streams' interface (127.0.0.1
-  // when the entry names none), "any" for every interface, or an address.
-  std::string address;
+    bool enabled = true;
+    // 0: any free port; unset: kDefaultNodePort when it is free, else any.
+    std::optional<std::uint16_t> port;
+    std::string registryUrl;                // empty: found by DNS-SD
+    std::string label;                      // empty: the host name
+    // Where the APIs listen: empty for the streams' interface (127.0.0.1
+    // when the entry names none), "any" for every interface, or an address.
+    std::string address;
 };
 
 std::vector<std::string_view> NodeOptionKeys();
 
 // Empty when the options are usable, else one line that says what is wrong.
-std::string ReadNodeSettings(const std::vector<outputs::ExtraItem> &options,
-                             NodeSettings &settings);
+std::string ReadNodeSettings(const std::vector<outputs::ExtraItem>& options, NodeSettings& settings);
 
-} // namespace kestrum::st2110::nmos
+}  // namespace kestrum::st2110::nmos

@@ -15,12 +15,12 @@ std::string TaiText(std::int64_t taiNs);
 
 class VersionStamps {
 public:
-  // The stamp for a change at `nowTaiNs`: that instant, or 1 ns after the
-  // previous stamp when that is not earlier.
-  std::string Next(std::int64_t nowTaiNs);
+    // The stamp for a change at `nowTaiNs`: that instant, or 1 ns after the
+    // previous stamp when that is not earlier.
+    std::string Next(std::int64_t nowTaiNs);
 
 private:
-  std::int64_t lastNs_ = -1;
+    std::int64_t lastNs_ = -1;
 };
 
-} // namespace kestrum::st2110::nmos
+}  // namespace kestrum::st2110::nmos
