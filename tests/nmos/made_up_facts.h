@@ -28,6 +28,7 @@ inline NodeFacts MadeUpFacts() {
     interlaced.hasAnc = true;
     interlaced.senderType = "2110TPW";
     interlaced.interfaceBindings = {"eth0", "eth1"};
+    interlaced.legs = {{"239.1.1.1", "192.0.2.10"}, {"239.2.1.1", "198.51.100.10"}};
     interlaced.onPtp = true;
     OutputFacts progressive;
     progressive.label = "720p59.94";
@@ -38,6 +39,7 @@ inline NodeFacts MadeUpFacts() {
     progressive.depth = 8;
     progressive.senderType = "2110TPN";
     progressive.interfaceBindings = {"eth0"};
+    progressive.legs = {{"192.0.2.99", "192.0.2.10"}};
     facts.outputs = {interlaced, progressive};
     return facts;
 }

@@ -35,21 +35,29 @@ Place PlaceOf(const std::string& url) {
     return {rest.substr(0, colon), static_cast<std::uint16_t>(std::stoi(rest.substr(colon + 1)))};
 }
 
-// GET `target`: the status (0: no connection or no answer) and the body.
-std::pair<unsigned, std::string> Get(const Place& place, const std::string& target) {
+// A request: the status (0: no connection or no answer) and the body.
+std::pair<unsigned, std::string> Ask(const Place& place, http::verb verb, const std::string& target,
+                                     const std::string& body = {}) {
     asio::io_context io;
     tcp::socket socket(io);
     beast::error_code error;
     socket.connect({asio::ip::make_address(place.host, error), place.port}, error);
     if (error) return {0, {}};
-    http::request<http::empty_body> request{http::verb::get, target, 11};
+    http::request<http::string_body> request{verb, target, 11};
     request.set(http::field::host, place.host);
+    request.set(http::field::content_type, "application/json");
+    request.body() = body;
+    request.prepare_payload();
     http::write(socket, request, error);
     http::response<http::string_body> response;
     beast::flat_buffer buffer;
     if (!error) http::read(socket, buffer, response, error);
     if (error) return {0, {}};
     return {response.result_int(), response.body()};
+}
+
+std::pair<unsigned, std::string> Get(const Place& place, const std::string& target) {
+    return Ask(place, http::verb::get, target);
 }
 
 std::string FileText(const std::string& path) {
@@ -94,6 +102,18 @@ TEST_F(NmosNodeInLibrary, LivesWithTheListAndServesTheOpenOutputsSdp) {
             EXPECT_EQ(fileStatus, 200u) << href;
             EXPECT_EQ(sdp, FileText(files[i])) << href;
         }
+
+        // An IS-05 activation shows in the IS-04 sender: subscription and version.
+        const std::string id = senders[0]["id"];
+        const auto [patchStatus, patchBody] =
+            Ask(place, http::verb::patch, "/x-nmos/connection/v1.1/single/senders/" + id + "/staged",
+                R"({"master_enable": false, "activation": {"mode": "activate_immediate"}})");
+        EXPECT_EQ(patchStatus, 200u) << patchBody;
+        const json after = json::parse(Get(place, "/x-nmos/node/v1.3/senders/" + id).second);
+        EXPECT_EQ(after["subscription"]["active"], false);
+        EXPECT_NE(after["version"], senders[0]["version"]);
+        const json active = json::parse(Get(place, "/x-nmos/connection/v1.1/single/senders/" + id + "/active").second);
+        EXPECT_EQ(active["transport_params"][0]["destination_ip"], "127.0.0.1");
     }
     EXPECT_EQ(NmosNodeUrl(), "") << "the node ends with the list";
     EXPECT_EQ(Get(place, "/").first, 0u);

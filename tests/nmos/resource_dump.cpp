@@ -5,6 +5,7 @@
 #include <string>
 
 #include "made_up_facts.h"
+#include "outputs/st2110/nmos/connection_api.h"
 #include "outputs/st2110/nmos/node_api.h"
 
 namespace {
@@ -16,11 +17,50 @@ using kestrum::st2110::nmos::NodeModel;
 using kestrum::st2110::nmos::ResourceKind;
 using nlohmann::json;
 
-void Emit(const NodeModel& model, const std::string& schema, const std::string& path) {
-    const auto answer = AnswerRequest({"GET", path, {}}, model, {});
+void Print(const std::string& schema, const std::string& path, const kestrum::st2110::nmos::ApiResponse& answer) {
     const json body = json::parse(answer.body, nullptr, false);
     std::printf("%s\n",
                 JsonText({{"schema", schema}, {"path", path}, {"status", answer.status}, {"body", body}}).c_str());
+}
+
+void Emit(const NodeModel& model, const std::string& schema, const std::string& path) {
+    Print("is-04/" + schema, path, AnswerRequest({"GET", path, {}}, model, {}));
+}
+
+// The Connection API's answers, GET and PATCH, for every sender.
+void EmitConnections(const NodeModel& model) {
+    using kestrum::st2110::nmos::AnswerConnection;
+    kestrum::st2110::nmos::ConnectionState state = kestrum::st2110::nmos::InitialConnections(model);
+    std::vector<std::string> activated;
+    const std::int64_t now = 1'700'000'000'000'000'000;
+    auto ask = [&](const std::string& schema, const std::string& method, const std::string& path,
+                   const std::string& body = {}) {
+        Print("is-05/" + schema, method + " " + path, *AnswerConnection({method, path, body}, state, now, activated));
+    };
+    const std::string base = "/x-nmos/connection/v1.1/";
+    ask("connectionapi-base.json", "GET", base);
+    ask("connectionapi-single.json", "GET", base + "single/");
+    ask("error.json", "GET", base + "single/senders/unknown/staged");
+    json bulk = json::array();
+    for (const auto& sender : model.Senders()) {
+        const std::string path = base + "single/senders/" + sender.id + "/";
+        ask("connectionapi-sender.json", "GET", path);
+        ask("constraints-schema.json", "GET", path + "constraints");
+        ask("transporttype-response-schema.json", "GET", path + "transporttype");
+        ask("sender-response-schema.json", "GET", path + "staged");
+        ask("sender-response-schema.json", "GET", path + "active");
+        ask("sender-response-schema.json", "PATCH", path + "staged",
+            R"({"master_enable": false, "activation": {"mode": "activate_scheduled_relative",)"
+            R"( "requested_time": "1:0"}})");
+        ask("error.json", "PATCH", path + "staged", R"({"master_enable": true})");  // 423
+        ask("sender-response-schema.json", "PATCH", path + "staged", R"({"activation": {"mode": null}})");
+        ask("sender-response-schema.json", "PATCH", path + "staged",
+            R"({"receiver_id": null, "activation": {"mode": "activate_immediate"}})");
+        ask("sender-response-schema.json", "GET", path + "active");
+        bulk.push_back({{"id", sender.id}, {"params", {{"master_enable", true}}}});
+    }
+    bulk.push_back({{"id", "00000000-0000-5000-8000-000000000000"}, {"params", json::object()}});
+    ask("bulk-response-schema.json", "POST", base + "bulk/senders", JsonText(bulk));
 }
 
 const char* SpecificSchema(ResourceKind kind, const json& resource) {
@@ -62,6 +102,7 @@ void EmitAll(const NodeFacts& facts) {
             if (const char* specific = SpecificSchema(kind.kind, resource)) Emit(model, specific, path);
         }
     }
+    EmitConnections(model);
 }
 
 }  // namespace

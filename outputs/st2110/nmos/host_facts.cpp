@@ -170,6 +170,15 @@ NodeFacts GatherFacts(const std::vector<outputs::OutputEntry>& entries, const No
         output.senderType = plan.pacing == Pacing::Narrow ? "2110TPN" : "2110TPW";
         output.interfaceBindings.push_back(PathInterface(plan.primary));
         if (plan.secondary) output.interfaceBindings.push_back(PathInterface(*plan.secondary));
+        output.legs.push_back({plan.primary.address, AddressOfInterface(output.interfaceBindings[0])});
+        if (plan.secondary)
+            output.legs.push_back({plan.secondary->address, AddressOfInterface(output.interfaceBindings[1])});
+        output.ports[0] = plan.videoPort;
+        output.ports[1] = plan.audioPort;
+        output.ports[2] = plan.ancPort;
+        if (plan.primary.sourcePort)
+            for (int essence = 0; essence < 3; ++essence)
+                output.sourcePorts[essence] = static_cast<std::uint16_t>(*plan.primary.sourcePort + 2 * essence);
         for (const std::string& name : output.interfaceBindings)
             if (std::find(interfaceNames.begin(), interfaceNames.end(), name) == interfaceNames.end())
                 interfaceNames.push_back(name);

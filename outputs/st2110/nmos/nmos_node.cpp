@@ -2,11 +2,14 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "outputs/st2110/device/output_core.h"
+#include "outputs/st2110/nmos/connection_api.h"
 #include "outputs/st2110/nmos/host_facts.h"
 
 namespace kestrum::st2110::nmos {
@@ -48,9 +51,39 @@ Node::Node(const std::vector<outputs::OutputEntry>& entries, const NodeSettings&
     facts.apiPort = server_.Port();
     std::lock_guard lock(mutex_);
     model_ = std::make_unique<NodeModel>(facts, versions_.Next(TaiNowNs()));
+    connections_ = InitialConnections(*model_);
+    scheduler_ = std::thread([this] { ScheduleLoop(); });
 }
 
-Node::~Node() { server_.Stop(); }
+Node::~Node() {
+    server_.Stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (scheduler_.joinable()) scheduler_.join();
+}
+
+void Node::ScheduleLoop() {
+    constexpr std::int64_t kLongestWaitNs = 1'000'000'000;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        Activated(connections_.Due(TaiNowNs()));
+        const std::optional<std::int64_t> next = connections_.NextDueNs();
+        const std::int64_t waitNs =
+            next ? std::clamp<std::int64_t>(*next - TaiNowNs(), 0, kLongestWaitNs) : kLongestWaitNs;
+        wake_.wait_for(lock, std::chrono::nanoseconds(waitNs));
+    }
+}
+
+void Node::Activated(const std::vector<std::string>& senderIds) {
+    for (const std::string& id : senderIds) {
+        const std::optional<nlohmann::json> active = connections_.Active(id);
+        const bool enabled = active && active->value("master_enable", false);
+        model_->SetSenderActive(id, enabled, versions_.Next(TaiNowNs()));
+    }
+}
 
 void Node::SetOpenedOutput(std::int32_t index, std::weak_ptr<OutputCore> core) {
     std::lock_guard lock(mutex_);
@@ -65,6 +98,13 @@ std::string Node::Url() const {
 ApiResponse Node::Answer(const ApiRequest& request) {
     std::lock_guard lock(mutex_);
     if (!model_) return ErrorResponse(503, "The node is starting");
+    std::vector<std::string> activated;
+    if (std::optional<ApiResponse> answer = AnswerConnection(request, connections_, TaiNowNs(), activated)) {
+        Activated(activated);
+        // A scheduled activation may now be due sooner than the thread waits.
+        wake_.notify_all();
+        return *answer;
+    }
     return AnswerRequest(request, *model_, [this](const std::string& id) { return TransportFile(id); });
 }
 

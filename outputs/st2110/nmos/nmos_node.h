@@ -4,15 +4,18 @@
 // list opens gives its senders their transport files.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "outputs/common/config/output_entry.h"
+#include "outputs/st2110/nmos/connection_state.h"
 #include "outputs/st2110/nmos/http_server.h"
 #include "outputs/st2110/nmos/node_model.h"
 #include "outputs/st2110/nmos/node_settings.h"
@@ -39,13 +42,20 @@ public:
 private:
     ApiResponse Answer(const ApiRequest& request);
     std::optional<std::string> TransportFile(const std::string& senderId);
+    // With the mutex held: what an activation changes in the IS-04 sender.
+    void Activated(const std::vector<std::string>& senderIds);
+    // Carries out scheduled activations when they are due, until stopped.
+    void ScheduleLoop();
 
-    mutable std::mutex mutex_;  // the model and the outputs, between the caller
-                                // and the I/O thread
+    mutable std::mutex mutex_;  // the model, connections and outputs, between the caller and the threads
+    std::condition_variable wake_;
+    bool stopping_ = false;
     std::unique_ptr<NodeModel> model_;
+    ConnectionState connections_;
     std::map<std::int32_t, std::weak_ptr<OutputCore>> outputs_;
     VersionStamps versions_;
     HttpServer server_;
+    std::thread scheduler_;
 };
 
 // The process's node, started for `entries` when none runs; null when the

@@ -23,6 +23,12 @@ struct PtpClockFacts {
 
 enum class Essence { Video, Audio, Ancillary };
 
+// One path the streams of an output take (two for ST 2022-7).
+struct LegFacts {
+    std::string destination;  // IPv4 address
+    std::string sourceIp;     // the address of the leg's interface; empty when it has none
+};
+
 // One configured ST 2110 output, with what its SDP files will say.
 struct OutputFacts {
     std::string label;  // the entry's names
@@ -37,6 +43,9 @@ struct OutputFacts {
     bool hasAnc = false;
     std::string senderType;                      // ST 2110-21: "2110TPN" or "2110TPW"
     std::vector<std::string> interfaceBindings;  // one, or two for ST 2022-7
+    std::vector<LegFacts> legs;                  // in the order of interfaceBindings
+    std::uint16_t ports[3] = {5004, 5006, 5008};  // destination port by Essence
+    std::uint16_t sourcePorts[3] = {};            // by Essence; 0: the system picks one
     bool onPtp = false;                          // its media clock is the PTP clock
 };
 

@@ -85,7 +85,8 @@ NodeModel::NodeModel(const NodeFacts& facts, const std::string& version) : facts
     device["node_id"] = nodeId;
     device["senders"] = json::array();
     device["receivers"] = json::array();
-    device["controls"] = json::array();
+    device["controls"] =
+        json::array({{{"type", "urn:x-nmos:control:sr-ctrl/v1.1"}, {"href", BaseUrl() + "/x-nmos/connection/v1.1/"}}});
     devices_.push_back(device);
     for (std::size_t i = 0; i < facts_.outputs.size(); ++i) AddOutput(i, facts_.outputs[i], version);
 }
