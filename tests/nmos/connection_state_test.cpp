@@ -129,6 +129,7 @@ TEST_F(NmosConnection, HostileRequestsGetTheir4xxAndChangeNothing) {
         {"port too big", "PATCH", oneLeg, "staged", R"({"transport_params": [{"destination_port": 65536}]})", 400},
         {"port zero", "PATCH", oneLeg, "staged", R"({"transport_params": [{"destination_port": 0}]})", 400},
         {"port a float", "PATCH", oneLeg, "staged", R"({"transport_params": [{"destination_port": 5004.5}]})", 400},
+        {"another source port", "PATCH", oneLeg, "staged", R"({"transport_params": [{"source_port": 7000}]})", 400},
         {"port a word", "PATCH", oneLeg, "staged", R"({"transport_params": [{"source_port": "any"}]})", 400},
         {"broadcast", "PATCH", oneLeg, "staged", R"({"transport_params": [{"destination_ip": "255.255.255.255"}]})",
          400},

@@ -119,6 +119,54 @@ TEST_F(NmosNodeInLibrary, LivesWithTheListAndServesTheOpenOutputsSdp) {
     EXPECT_EQ(Get(place, "/").first, 0u);
 }
 
+// The Connection API moves the video of a playing output to another port at
+// a frame boundary (one RTP stream: the sequence goes on, the old receiver
+// gets nothing after the last packet of a picture), then master_enable false
+// stops it.
+TEST_F(NmosNodeInLibrary, RealClockActivationMovesThenStopsThePackets) {
+    const std::uint16_t first = FreeUdpPort();
+    UdpCapture before(first);
+    const std::uint16_t second = FreeUdpPort();
+    UdpCapture after(second);
+    ASSERT_TRUE(before.Valid() && after.Valid());
+    OpenedSt2110 opened =
+        OpenWith("@nmos-port=0;625i50,pixels=8,clock=local,address=127.0.0.1,video-port=" + std::to_string(first) +
+                 ",audio-port=" + std::to_string(FreeUdpPort()) + ",anc-port=" + std::to_string(FreeUdpPort()) +
+                 ",sdp=" + folder_.Path());
+    ASSERT_EQ(opened.openResult, S_OK);
+    const Place place = PlaceOf(NmosNodeUrl());
+    std::vector<Datagram> old = before.Receive(100, 5000);
+    ASSERT_FALSE(old.empty()) << "black goes out while nothing is fed";
+    const json senders = json::parse(Get(place, "/x-nmos/node/v1.3/senders").second);
+    const std::string staged =
+        "/x-nmos/connection/v1.1/single/senders/" + senders[0]["id"].get<std::string>() + "/staged";
+
+    ASSERT_EQ(Ask(place, http::verb::patch, staged,
+                  R"({"transport_params": [{"destination_port": )" + std::to_string(second) +
+                      R"(}], "activation": {"mode": "activate_immediate"}})")
+                  .first,
+              200u);
+    const std::vector<Datagram> moved = after.Receive(100, 5000);
+    ASSERT_FALSE(moved.empty()) << "the new receiver gets the stream";
+    for (const Datagram& d : before.Receive(1'000'000, 500)) old.push_back(d);
+    ASSERT_FALSE(old.empty());
+    if (before.Drops() == 0 && after.Drops() == 0) {
+        EXPECT_TRUE(RtpMarker(old.back())) << "the old receiver's last packet ends a picture";
+        EXPECT_EQ(static_cast<std::uint16_t>(RtpSequence(old.back()) + 1), RtpSequence(moved.front()));
+        EXPECT_NE(RtpTimestamp(old.back()), RtpTimestamp(moved.front())) << "the new receiver starts a picture";
+    }
+    EXPECT_TRUE(before.Receive(1, 300).empty()) << "the old receiver gets nothing more";
+
+    ASSERT_EQ(Ask(place, http::verb::patch, staged,
+                  R"({"master_enable": false, "activation": {"mode": "activate_immediate"}})")
+                  .first,
+              200u);
+    bool quiet = false;
+    for (int attempt = 0; attempt < 20 && !quiet; ++attempt) quiet = after.Receive(1'000'000, 300).empty();
+    EXPECT_TRUE(quiet) << "master_enable false sends nothing";
+    EXPECT_TRUE(after.Receive(1, 300).empty());
+}
+
 TEST_F(NmosNodeInLibrary, OffWhenTheOptionsSaySo) {
     OpenedSt2110 opened =
         OpenWith("@nmos=off;1080p25,clock=local,address=127.0.0.1,video-port=" + std::to_string(FreeUdpPort()) +

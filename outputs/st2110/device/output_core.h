@@ -79,6 +79,10 @@ public:
     Statistics Stats() const;
     bool Released() const { return released_.load(); }
     std::vector<std::string> SdpFiles() const { return sdpFiles_; }
+    // Stages a new route for one stream (0 video, 1 audio, 2 ancillary
+    // data), taken at the next frame (output_route.cpp); false when the
+    // output has no such stream or the route does not fit its paths.
+    bool Reroute(int essence, const std::vector<UdpStream::Leg>& legs);
 
 private:
     friend FrameCalls;  // the frame calls alike in the network outputs

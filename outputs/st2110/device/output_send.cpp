@@ -120,6 +120,10 @@ void OutputCore::TakeFrame(std::uint64_t frame) {
 }
 
 void OutputCore::SendFrame(std::uint64_t frame) {
+    // A controller's new route (IS-05) takes effect here, between two frames.
+    video_.TakeStagedRoute();
+    audio_.TakeStagedRoute();
+    anc_.TakeStagedRoute();
     const std::int64_t frameStart = FrameStartNs(frame, rate_);
     const std::int64_t periodNs = FrameStartNs(frame + 1, rate_) - frameStart;
     const std::int64_t pictureNs = periodNs / pictureCount_;

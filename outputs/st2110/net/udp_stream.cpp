@@ -36,6 +36,8 @@ struct UdpStream::Path {
     int fd = -1;
     bool segmentation = true;  // off once the kernel refuses it
     sockaddr_in destination{};
+    int interfaceIndex = 0;  // the interface named for it, or 0
+    bool enabled = true;     // false: sends nothing (an IS-05 activation turned it off)
 };
 
 std::string CheckDestination(const NetworkPath& path) {
@@ -93,6 +95,7 @@ std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secon
         if (!config->interfaceName.empty()) {
             ip_mreqn request{};
             request.imr_ifindex = static_cast<int>(if_nametoindex(config->interfaceName.c_str()));
+            path->interfaceIndex = request.imr_ifindex;
             if (IsMulticast(path->destination.sin_addr)) {
                 if (::setsockopt(path->fd, IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request) != 0)
                     return Errno(("cannot send multicast on " + config->interfaceName).c_str());
@@ -142,7 +145,36 @@ std::string UdpStream::Open(const NetworkPath& primary, const NetworkPath* secon
 }
 
 void UdpStream::Send(const OutgoingPacket* packets, std::size_t count) {
-    for (Path* path : paths_) SendOn(*path, packets, count);
+    for (Path* path : paths_)
+        if (path->enabled) SendOn(*path, packets, count);
+}
+
+bool UdpStream::StageRoute(const std::vector<Leg>& legs) {
+    if (legs.size() != paths_.size()) return false;
+    for (const Leg& leg : legs) {
+        in_addr address{};
+        if (inet_pton(AF_INET, leg.address.c_str(), &address) != 1 || leg.port == 0) return false;
+    }
+    std::lock_guard lock(routeMutex_);
+    stagedRoute_ = legs;
+    routeStaged_ = true;
+    return true;
+}
+
+void UdpStream::TakeStagedRoute() {
+    if (!routeStaged_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(routeMutex_);
+    for (std::size_t k = 0; k < paths_.size() && k < stagedRoute_.size(); ++k) {
+        Path& path = *paths_[k];
+        inet_pton(AF_INET, stagedRoute_[k].address.c_str(), &path.destination.sin_addr);
+        path.destination.sin_port = htons(stagedRoute_[k].port);
+        path.enabled = stagedRoute_[k].enabled;
+        if (path.interfaceIndex > 0 && IsMulticast(path.destination.sin_addr)) {
+            const ip_mreqn via{{}, {}, path.interfaceIndex};
+            ::setsockopt(path.fd, IPPROTO_IP, IP_MULTICAST_IF, &via, sizeof via);
+        }
+    }
+    routeStaged_ = false;
 }
 
 void UdpStream::SendOn(Path& path, const OutgoingPacket* packets, std::size_t count) {

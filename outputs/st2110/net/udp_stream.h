@@ -45,6 +45,19 @@ public:
     // failure's reason kept.
     void Send(const OutgoingPacket* packets, std::size_t count);
 
+    // A new destination for each path (in the order Open made them) and
+    // whether it sends at all, staged from any thread; the send thread takes
+    // it at a frame boundary (TakeStagedRoute). False when the number of
+    // destinations is not the number of paths or an address is no IPv4 one.
+    struct Leg {
+        std::string address;
+        std::uint16_t port = 0;
+        bool enabled = true;
+    };
+    bool StageRoute(const std::vector<Leg>& legs);
+    // The send thread, between two frames: the staged route, if any, from now on.
+    void TakeStagedRoute();
+
     std::uint64_t PacketsSent() const { return sent_.load(std::memory_order_relaxed); }
     std::uint64_t SendErrors() const { return errors_.load(std::memory_order_relaxed); }
     std::string FirstError() const;
@@ -58,6 +71,9 @@ private:
     void SendOn(Path& path, const OutgoingPacket* packets, std::size_t count);
 
     std::vector<Path*> paths_;
+    std::mutex routeMutex_;
+    std::vector<Leg> stagedRoute_;
+    std::atomic<bool> routeStaged_{false};
     std::atomic<std::uint64_t> sent_{0};
     std::atomic<std::uint64_t> errors_{0};
     mutable std::mutex errorMutex_;

@@ -35,7 +35,8 @@ bool UsableDestination(const std::string& text) {
 
 // An empty string when `leg` may be merged into a leg that leaves from
 // `sources`; else why not.
-std::string CheckLeg(const json& leg, const std::vector<std::string>& sources) {
+std::string CheckLeg(const json& leg, const SenderLegStart& start) {
+    const std::vector<std::string>& sources = start.sourceIps;
     if (!leg.is_object()) return "each transport_params entry must be an object";
     for (const auto& [key, value] : leg.items()) {
         if (std::find(std::begin(kLegKeys), std::end(kLegKeys), key) == std::end(kLegKeys))
@@ -59,6 +60,9 @@ std::string CheckLeg(const json& leg, const std::vector<std::string>& sources) {
             const std::int64_t lowest = key == "source_port" ? 0 : 1;
             if (port < lowest || port > 65535)
                 return key + " " + std::to_string(port) + " is outside " + std::to_string(lowest) + " to 65535";
+            // The stream's socket stays bound where it was opened.
+            if (key == "source_port" && port != start.sourcePort)
+                return "source_port stays " + std::to_string(start.sourcePort) + " on this sender";
         }
     }
     return {};
@@ -162,7 +166,7 @@ ConnectionAnswer ConnectionState::Patch(const std::string& id, const std::string
                 return {400, Fail("transport_params must hold " + std::to_string(sender->legs.size()) +
                                   " legs for this sender")};
             for (std::size_t leg = 0; leg < value.size(); ++leg)
-                if (std::string why = CheckLeg(value[leg], sender->legs[leg].sourceIps); !why.empty())
+                if (std::string why = CheckLeg(value[leg], sender->legs[leg]); !why.empty())
                     return {400, Fail("leg " + std::to_string(leg) + ": " + why)};
         } else if (key == "activation") {
             if (std::string why = CheckActivation(value); !why.empty()) return {400, Fail(why)};
@@ -257,7 +261,7 @@ std::optional<json> ConnectionState::Constraints(const std::string& id) const {
     for (const SenderLegStart& leg : sender->legs) {
         constraints.push_back({{"source_ip", {{"enum", leg.sourceIps}}},
                                {"destination_ip", json::object()},
-                               {"source_port", {{"minimum", 0}, {"maximum", 65535}}},
+                               {"source_port", {{"enum", {leg.sourcePort}}}},
                                {"destination_port", {{"minimum", 1}, {"maximum", 65535}}},
                                {"rtp_enabled", json::object()}});
     }

@@ -82,12 +82,34 @@ void Node::Activated(const std::vector<std::string>& senderIds) {
         const std::optional<nlohmann::json> active = connections_.Active(id);
         const bool enabled = active && active->value("master_enable", false);
         model_->SetSenderActive(id, enabled, versions_.Next(TaiNowNs()));
+        for (const SenderRef& sender : model_->Senders())
+            if (sender.id == id) RouteOutput(sender);
     }
+}
+
+void Node::RouteOutput(const SenderRef& sender) {
+    const auto found = outputs_.find(static_cast<std::int32_t>(sender.output));
+    const std::shared_ptr<OutputCore> core = found == outputs_.end() ? nullptr : found->second.lock();
+    const std::optional<nlohmann::json> active = connections_.Active(sender.id);
+    if (!core || core->Released() || !active) return;
+    const bool master = active->value("master_enable", false);
+    std::vector<UdpStream::Leg> legs;
+    for (const nlohmann::json& leg : (*active)["transport_params"]) {
+        legs.push_back({leg.value("destination_ip", std::string()),
+                        static_cast<std::uint16_t>(leg.value("destination_port", 0)),
+                        master && leg.value("rtp_enabled", false)});
+    }
+    if (!core->Reroute(static_cast<int>(sender.essence), legs))
+        std::fprintf(stderr, "kestrum st2110 nmos node: cannot move sender %s\n", sender.id.c_str());
 }
 
 void Node::SetOpenedOutput(std::int32_t index, std::weak_ptr<OutputCore> core) {
     std::lock_guard lock(mutex_);
     outputs_[index] = std::move(core);
+    // An output opened after an activation plays where the controller said.
+    if (model_)
+        for (const SenderRef& sender : model_->Senders())
+            if (sender.output == static_cast<std::size_t>(index)) RouteOutput(sender);
 }
 
 std::string Node::Url() const {

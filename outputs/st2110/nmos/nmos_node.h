@@ -44,6 +44,8 @@ private:
     std::optional<std::string> TransportFile(const std::string& senderId);
     // With the mutex held: what an activation changes in the IS-04 sender.
     void Activated(const std::vector<std::string>& senderIds);
+    // With the mutex held: the sender's active route onto its open output, if any.
+    void RouteOutput(const SenderRef& sender);
     // Carries out scheduled activations when they are due, until stopped.
     void ScheduleLoop();
 
