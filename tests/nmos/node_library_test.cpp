@@ -156,6 +156,10 @@ TEST_F(NmosNodeInLibrary, RealClockActivationMovesThenStopsThePackets) {
         EXPECT_NE(RtpTimestamp(old.back()), RtpTimestamp(moved.front())) << "the new receiver starts a picture";
     }
     EXPECT_TRUE(before.Receive(1, 300).empty()) << "the old receiver gets nothing more";
+    // The file on disk and the transport file say where it went.
+    const std::string sdp = FileText(opened.control.SdpFiles()[0]);
+    EXPECT_NE(sdp.find("m=video " + std::to_string(second) + " "), std::string::npos) << sdp;
+    EXPECT_EQ(Get(place, senders[0]["manifest_href"].get<std::string>().substr(NmosNodeUrl().size())).second, sdp);
 
     ASSERT_EQ(Ask(place, http::verb::patch, staged,
                   R"({"master_enable": false, "activation": {"mode": "activate_immediate"}})")

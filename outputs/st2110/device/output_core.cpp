@@ -152,6 +152,7 @@ std::string OutputCore::WriteSdpFiles() {
         const std::string name = SdpFileName(listIndex_, file.suffix);
         if (std::string fault = WriteSdpFile(folder, name, rtp::SdpText(file.stream)); !fault.empty()) return fault;
         sdpFiles_.push_back(folder + "/" + name);
+        sdpStreams_.push_back(file.stream);
     }
     return {};
 }

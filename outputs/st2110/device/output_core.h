@@ -17,6 +17,7 @@
 #include "outputs/common/queue/frame_calls.h"
 #include "outputs/common/queue/frame_queue.h"
 #include "outputs/common/rtp/anc_rtp.h"
+#include "outputs/common/rtp/sdp.h"
 #include "outputs/st2110/config/stream_plan.h"
 #include "outputs/st2110/net/udp_stream.h"
 #include "outputs/st2110/packet/audio_packets.h"
@@ -80,8 +81,9 @@ public:
     bool Released() const { return released_.load(); }
     std::vector<std::string> SdpFiles() const { return sdpFiles_; }
     // Stages a new route for one stream (0 video, 1 audio, 2 ancillary
-    // data), taken at the next frame (output_route.cpp); false when the
-    // output has no such stream or the route does not fit its paths.
+    // data), taken at the next frame, and rewrites its SDP file to say it
+    // (output_route.cpp); false when the output has no such stream or the
+    // route does not fit its paths.
     bool Reroute(int essence, const std::vector<UdpStream::Leg>& legs);
 
 private:
@@ -128,6 +130,7 @@ private:
     bool hasAudio_ = false;
     bool hasAnc_ = false;
     std::vector<std::string> sdpFiles_;
+    std::vector<rtp::SdpStream> sdpStreams_;  // what each file says, for a new route (output_route.cpp)
 
     std::mutex fillMutex_;  // the caller's frame calls, one at a time
     St2110Frame filling_;

@@ -1,16 +1,31 @@
 // A controller moving an opened output's streams (IS-05): the route is
-// staged on the stream and the send thread takes it between two frames.
+// staged on the stream, the send thread takes it between two frames, and
+// the stream's SDP file says the new destination.
+#include <fstream>
+
 #include "outputs/st2110/device/output_core.h"
 
 namespace kestrum::st2110 {
 
 bool OutputCore::Reroute(int essence, const std::vector<UdpStream::Leg>& legs) {
-    switch (essence) {
-        case 0: return video_.StageRoute(legs);
-        case 1: return hasAudio_ && audio_.StageRoute(legs);
-        case 2: return hasAnc_ && anc_.StageRoute(legs);
-        default: return false;
+    static const char* const kSuffixes[] = {"-video.sdp", "-audio.sdp", "-anc.sdp"};
+    UdpStream* const streams[] = {&video_, hasAudio_ ? &audio_ : nullptr, hasAnc_ ? &anc_ : nullptr};
+    if (essence < 0 || essence > 2 || !streams[essence] || legs.empty()) return false;
+    if (!streams[essence]->StageRoute(legs)) return false;
+    const std::string suffix = kSuffixes[essence];
+    for (std::size_t i = 0; i < sdpFiles_.size() && i < sdpStreams_.size(); ++i) {
+        const std::string& path = sdpFiles_[i];
+        if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        rtp::SdpStream& stream = sdpStreams_[i];
+        stream.destinationAddress = legs[0].address;
+        stream.port = legs[0].port;
+        if (stream.secondPath && legs.size() > 1) stream.secondPath->destinationAddress = legs[1].address;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << rtp::SdpText(stream);
+        return out.good();
     }
+    return true;
 }
 
 }  // namespace kestrum::st2110
