@@ -161,7 +161,8 @@ TEST(NmosSettings, ReadsTheOptionsOrSaysWhatIsWrong) {
         {"nothing", {}, ""},
         {"all",
          {{"nmos-port", "0", true},
-          {"nmos-registry", "http://192.0.2.1:8010", true},
+          {"nmos-registry", "192.0.2.1", true},
+          {"nmos-registry-port", "8010", true},
           {"nmos-label", "A", true},
           {"nmos-address", "any", true}},
          ""},
@@ -170,7 +171,8 @@ TEST(NmosSettings, ReadsTheOptionsOrSaysWhatIsWrong) {
         {"port too big", {{"nmos-port", "65536", true}}, "0 to 65535"},
         {"port not a number", {{"nmos-port", "80x", true}}, "0 to 65535"},
         {"no value", {{"nmos-label", "", false}}, "needs a value"},
-        {"registry not http", {{"nmos-registry", "ftp://x", true}}, "http://"},
+        {"registry a URL", {{"nmos-registry", "http", true}, {"nmos-registry", "ftp//x", true}}, "host name"},
+        {"registry port zero", {{"nmos-registry-port", "0", true}}, "1 to 65535"},
         {"address", {{"nmos-address", "999.1.1.1", true}}, "IPv4"},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 
 #include "outputs/st2110/device/output_core.h"
 #include "outputs/st2110/nmos/connection_api.h"
+#include "outputs/st2110/nmos/http_client.h"
 #include "outputs/st2110/nmos/host_facts.h"
 
 namespace kestrum::st2110::nmos {
@@ -53,6 +54,18 @@ Node::Node(const std::vector<outputs::OutputEntry>& entries, const NodeSettings&
     model_ = std::make_unique<NodeModel>(facts, versions_.Next(TaiNowNs()));
     connections_ = InitialConnections(*model_);
     scheduler_ = std::thread([this] { ScheduleLoop(); });
+    if (!settings.registryHost.empty()) {
+        std::vector<RegisteredResource> resources = {{"node", model_->Self()}};
+        const std::pair<ResourceKind, const char*> kinds[] = {{ResourceKind::Device, "device"},
+                                                              {ResourceKind::Source, "source"},
+                                                              {ResourceKind::Flow, "flow"},
+                                                              {ResourceKind::Sender, "sender"}};
+        for (const auto& [kind, type] : kinds)
+            for (const nlohmann::json& resource : model_->List(kind)) resources.push_back({type, resource});
+        registration_ = std::make_unique<RegistrationState>(std::move(resources));
+        registration_->SetRegistries({{settings.RegistryUrl(), 0}});
+        registrar_ = std::thread([this] { RegistrationLoop(); });
+    }
 }
 
 Node::~Node() {
@@ -63,6 +76,45 @@ Node::~Node() {
     }
     wake_.notify_all();
     if (scheduler_.joinable()) scheduler_.join();
+    if (registrar_.joinable()) registrar_.join();
+}
+
+namespace {
+
+std::int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Within the heartbeat interval, so that a fail-over reaches the next
+// registry before the first forgets the node.
+constexpr int kRegistryTimeoutMs = 2000;
+constexpr int kUnregisterTimeoutMs = 1000;
+
+}  // namespace
+
+void Node::RegistrationLoop() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        const std::optional<RegistrationRequest> request = registration_->Next(SteadyNowNs());
+        if (request) {
+            lock.unlock();
+            std::string answer;
+            const int status = HttpExchange(request->method, request->url, request->body, kRegistryTimeoutMs, answer);
+            lock.lock();
+            registration_->Answered(status, SteadyNowNs());
+            continue;
+        }
+        const std::int64_t waitNs =
+            std::clamp<std::int64_t>(registration_->WakeAtNs() - SteadyNowNs(), 0, 1'000'000'000);
+        wake_.wait_for(lock, std::chrono::nanoseconds(waitNs));
+    }
+    const std::vector<RegistrationRequest> deletes = registration_->Unregister();
+    lock.unlock();
+    for (const RegistrationRequest& request : deletes) {
+        std::string answer;
+        if (HttpExchange(request.method, request.url, {}, kUnregisterTimeoutMs, answer) == 0) break;
+    }
 }
 
 void Node::ScheduleLoop() {
@@ -82,6 +134,9 @@ void Node::Activated(const std::vector<std::string>& senderIds) {
         const std::optional<nlohmann::json> active = connections_.Active(id);
         const bool enabled = active && active->value("master_enable", false);
         model_->SetSenderActive(id, enabled, versions_.Next(TaiNowNs()));
+        if (registration_)
+            if (const nlohmann::json* sender = model_->Find(ResourceKind::Sender, id))
+                registration_->Update({"sender", *sender});
         for (const SenderRef& sender : model_->Senders())
             if (sender.id == id) RouteOutput(sender);
     }

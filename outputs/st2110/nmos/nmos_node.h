@@ -19,6 +19,7 @@
 #include "outputs/st2110/nmos/http_server.h"
 #include "outputs/st2110/nmos/node_model.h"
 #include "outputs/st2110/nmos/node_settings.h"
+#include "outputs/st2110/nmos/registration_state.h"
 #include "outputs/st2110/nmos/version_stamp.h"
 
 namespace kestrum::st2110 {
@@ -48,16 +49,21 @@ private:
     void RouteOutput(const SenderRef& sender);
     // Carries out scheduled activations when they are due, until stopped.
     void ScheduleLoop();
+    // Registers with the registry and heartbeats until stopped, then
+    // takes the resources out of it.
+    void RegistrationLoop();
 
     mutable std::mutex mutex_;  // the model, connections and outputs, between the caller and the threads
     std::condition_variable wake_;
     bool stopping_ = false;
     std::unique_ptr<NodeModel> model_;
     ConnectionState connections_;
+    std::unique_ptr<RegistrationState> registration_;
     std::map<std::int32_t, std::weak_ptr<OutputCore>> outputs_;
     VersionStamps versions_;
     HttpServer server_;
     std::thread scheduler_;
+    std::thread registrar_;
 };
 
 // The process's node, started for `entries` when none runs; null when the

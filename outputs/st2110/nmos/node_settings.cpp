@@ -7,7 +7,7 @@
 namespace kestrum::st2110::nmos {
 
 std::vector<std::string_view> NodeOptionKeys() {
-    return {"nmos", "nmos-port", "nmos-registry", "nmos-label", "nmos-address"};
+    return {"nmos", "nmos-port", "nmos-registry", "nmos-registry-port", "nmos-label", "nmos-address"};
 }
 
 std::string ReadNodeSettings(const std::vector<outputs::ExtraItem>& options, NodeSettings& settings) {
@@ -26,15 +26,20 @@ std::string ReadNodeSettings(const std::vector<outputs::ExtraItem>& options, Nod
         }
         if (key.rfind("nmos-", 0) != 0) continue;
         if (!item.hasValue) return "'@" + key + "' needs a value";
+        unsigned port = 0;
+        const char* end = value.data() + value.size();
+        auto [stop, error] = std::from_chars(value.data(), end, port);
+        const bool isPort = !value.empty() && error == std::errc() && stop == end && port <= 65535;
         if (key == "nmos-port") {
-            unsigned port = 0;
-            const char* end = value.data() + value.size();
-            auto [stop, error] = std::from_chars(value.data(), end, port);
-            if (value.empty() || error != std::errc() || stop != end || port > 65535) return bad + " (0 to 65535)";
+            if (!isPort) return bad + " (0 to 65535)";
             settings.port = static_cast<std::uint16_t>(port);
+        } else if (key == "nmos-registry-port") {
+            if (!isPort || port == 0) return bad + " (1 to 65535)";
+            settings.registryPort = static_cast<std::uint16_t>(port);
         } else if (key == "nmos-registry") {
-            if (value.rfind("http://", 0) != 0) return bad + " (an http:// URL)";
-            settings.registryUrl = value;
+            // A host name or address: the configuration's ':' cannot be in a value.
+            if (value.find_first_of(":/ ") != std::string::npos) return bad + " (a host name or IPv4 address)";
+            settings.registryHost = value;
         } else if (key == "nmos-label") {
             settings.label = value;
         } else if (key == "nmos-address") {

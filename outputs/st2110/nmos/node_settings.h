@@ -18,8 +18,13 @@ struct NodeSettings {
     bool enabled = true;
     // 0: any free port; unset: kDefaultNodePort when it is free, else any.
     std::optional<std::uint16_t> port;
-    std::string registryUrl;                // empty: found by DNS-SD
-    std::string label;                      // empty: the host name
+    std::string registryHost;  // the IS-04 Registration API's host; empty: none
+    std::uint16_t registryPort = 80;
+    // "http://host:port" of the registry named, or empty.
+    std::string RegistryUrl() const {
+        return registryHost.empty() ? std::string() : "http://" + registryHost + ":" + std::to_string(registryPort);
+    }
+    std::string label;  // empty: the host name
     // Where the APIs listen: empty for the streams' interface (127.0.0.1
     // when the entry names none), "any" for every interface, or an address.
     std::string address;
