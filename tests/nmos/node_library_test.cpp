@@ -3,6 +3,7 @@
 // senders' transport files the SDP files of the opened output.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +103,20 @@ TEST_F(NmosNodeInLibrary, LivesWithTheListAndServesTheOpenOutputsSdp) {
             EXPECT_EQ(fileStatus, 200u) << href;
             EXPECT_EQ(sdp, FileText(files[i])) << href;
         }
+        // The SDP's reference clock is the node's interface (IS-04's lower
+        // case, the SDP's upper) and the source's internal clock.
+        const json self = json::parse(selfBody);
+        const std::string video = FileText(files[0]);
+        const std::size_t mac = video.find("localmac=");
+        ASSERT_NE(mac, std::string::npos) << video;
+        std::string port = self["interfaces"][0]["port_id"];
+        for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(video.substr(mac + 9, 17), port);
+        const json flow =
+            json::parse(Get(place, "/x-nmos/node/v1.3/flows/" + senders[0]["flow_id"].get<std::string>()).second);
+        const json source =
+            json::parse(Get(place, "/x-nmos/node/v1.3/sources/" + flow["source_id"].get<std::string>()).second);
+        EXPECT_EQ(source["clock_name"], "clk0");
 
         // An IS-05 activation shows in the IS-04 sender: subscription and version.
         const std::string id = senders[0]["id"];

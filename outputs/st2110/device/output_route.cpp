@@ -1,9 +1,8 @@
 // A controller moving an opened output's streams (IS-05): the route is
 // staged on the stream, the send thread takes it between two frames, and
 // the stream's SDP file says the new destination.
-#include <fstream>
-
 #include "outputs/st2110/device/output_core.h"
+#include "outputs/st2110/device/sdp_files.h"
 
 namespace kestrum::st2110 {
 
@@ -21,9 +20,8 @@ bool OutputCore::Reroute(int essence, const std::vector<UdpStream::Leg>& legs) {
         stream.destinationAddress = legs[0].address;
         stream.port = legs[0].port;
         if (stream.secondPath && legs.size() > 1) stream.secondPath->destinationAddress = legs[1].address;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << rtp::SdpText(stream);
-        return out.good();
+        const std::size_t slash = path.rfind('/');
+        return WriteSdpFile(path.substr(0, slash), path.substr(slash + 1), rtp::SdpText(stream)).empty();
     }
     return true;
 }
