@@ -15,8 +15,8 @@ packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plu
            gstreamer1.0-x gstreamer1.0-pulseaudio)
 # kestrum-analyze reads capture files and live interfaces through libpcap.
 packages+=(libpcap-dev)
-# The ST 2110 output's NMOS node: HTTP on Boost.Beast, JSON, mDNS through Avahi.
-packages+=(libboost-dev nlohmann-json3-dev libavahi-client-dev)
+# The ST 2110 output's NMOS node: HTTP on Boost.Beast, JSON bodies.
+packages+=(libboost-dev nlohmann-json3-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang libclang-rt-14-dev ffmpeg dpkg-dev desktop-file-utils)
     # The .deb's checks: Debian's own package checker and the AppStream validator.
