@@ -165,31 +165,33 @@ void VideoAnalyzer::StartModels() {
     result_.modelsRun = true;
 }
 
-// Epoch when asked for, or (auto) when the SDP names a PTP reference clock
-// and the first picture came within a second of its time: the capture's
-// clock is then on the sender's timescale, and a sender late by any part of
-// that second is late. A clock further off is on another timescale (the
+// Epoch when asked for, or (auto) when the SDP names a PTP reference clock,
+// or the sender's own clock (localmac: a capture on the sender's host reads
+// that clock), and the first picture came within a second of its time: the
+// capture's clock is then on the sender's timescale, and a sender late by
+// any part of that second is late. A clock further off is on another timescale (the
 // capture's not locked, a UTC offset missing), where only the far end's
 // model says anything.
 void VideoAnalyzer::ChooseReadSchedule() {
     const ReadSchedule asked = context_.readSchedule;
     constexpr double kMostClockOffsetS = 1.0;
-    const bool ptp = result_.description.refClock.rfind("ptp=", 0) == 0;
+    const std::string& refClock = result_.description.refClock;
+    const bool ptp = refClock.rfind("ptp=", 0) == 0 || refClock.rfind("localmac=", 0) == 0;
     if (asked != ReadSchedule::kAuto) {
         epoch_ = asked == ReadSchedule::kEpoch;
         result_.readScheduleWhy = "as asked (--receiver)";
     } else if (!ptp) {
         epoch_ = false;
-        result_.readScheduleWhy = "the SDP names no PTP reference clock (ts-refclk)";
+        result_.readScheduleWhy = "the SDP names neither a PTP reference clock nor the sender's own (ts-refclk)";
     } else if (!haveOffset_ || std::abs(result_.troMeasuredS) > kMostClockOffsetS) {
         epoch_ = false;
         result_.readScheduleWhy =
             haveOffset_ ? "the first picture came " + std::to_string(std::llround(result_.troMeasuredS * 1e3)) +
-                              " ms from its time: the capture clock is not on the sender's PTP timescale"
+                              " ms from its time: the capture clock is not on the sender's timescale"
                         : "no picture on the epoch's cadence to compare the capture clock with";
     } else {
         epoch_ = true;
-        result_.readScheduleWhy = "the SDP's reference clock is PTP and the capture clock agrees within a second";
+        result_.readScheduleWhy = "the SDP's reference clock is PTP or the sender's own, and the capture clock agrees within a second";
     }
     result_.readSchedule = ReadScheduleName(epoch_ ? ReadSchedule::kEpoch : ReadSchedule::kFarEnd);
 }

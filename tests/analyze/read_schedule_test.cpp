@@ -37,11 +37,13 @@ TEST_F(ReadScheduleTest, EpochWhenTheClocksAgreeFarEndOtherwise) {
         // The far end's receiver, asked for, cannot tell that from a path's delay.
         {"uniformly late, far end asked for", kPtp, 100000, 0, {"--receiver", "far-end"}, 0, kFarEnd, "since as asked"},
         // No PTP reference clock in the SDP: the far end's model.
-        {"no reference clock", "", 100000, 0, {}, 0, kFarEnd, "the SDP names no PTP reference clock"},
+        {"no reference clock", "", 100000, 0, {}, 0, kFarEnd, "the SDP names neither a PTP reference clock"},
+        // The sender's own clock (localmac), captured on its host: its epoch.
+        {"sender's own clock", "localmac=02-00-00-00-00-01", 100000, 0, {}, 1, kEpoch, "came 100.0 us after"},
         // A capture clock 37 s off the sender's timescale (no UTC offset
         // applied): the far end's model, and why (37 s less TRO and lead).
         {"capture clock off", kPtp, 0, 5000, {"--tai-offset", "0"}, 0, kFarEnd,
-         "the first picture came -36999 ms from its time: the capture clock is not on the sender's PTP timescale"},
+         "the first picture came -36999 ms from its time: the capture clock is not on the sender's timescale"},
         // Asked for, the epoch's receiver reads there whatever the clocks say.
         {"epoch asked for", "", 100000, 0, {"--receiver", "epoch"}, 1, kEpoch, "vrx-underrun"},
     };
