@@ -5,7 +5,6 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/timex.h>
-#include <time.h>
 
 #include <cctype>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "outputs/st2110/time/ptp_client.h"
 #include "outputs/st2110/time/ptp_lock.h"
 #include "outputs/st2110/time/timescale.h"
+#include "platform/kernel/deadline_sleep.h"
 
 namespace kestrum::st2110 {
 namespace {
@@ -94,15 +94,15 @@ std::string ReferenceClock::Open(const StreamPlan& plan, const std::string& sour
 }
 
 std::int64_t ReferenceClock::NowNs() const {
-    timespec now{};
-    clock_gettime(CLOCK_TAI, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec + offsetNs_;
+    return kernel::DeadlineClockNowNs(kernel::DeadlineClock::kTai) + offsetNs_;
 }
 
-void ReferenceClock::SleepUntilNs(std::int64_t ns) const {
-    const std::int64_t tai = ns - offsetNs_;
-    timespec at{static_cast<time_t>(tai / 1'000'000'000), static_cast<long>(tai % 1'000'000'000)};
-    clock_nanosleep(CLOCK_TAI, TIMER_ABSTIME, &at, nullptr);
+std::int64_t ReferenceClock::SleepUntilNs(std::int64_t ns) const {
+    return kernel::SleepUntilDeadline(kernel::DeadlineClock::kTai, ns - offsetNs_);
+}
+
+std::int64_t ReferenceClock::SpinUntilNs(std::int64_t ns) const {
+    return kernel::SpinUntilDeadline(kernel::DeadlineClock::kTai, ns - offsetNs_);
 }
 
 }  // namespace kestrum::st2110

@@ -18,8 +18,9 @@ public:
 
     // Nanoseconds since the epoch on the output's timescale.
     std::int64_t NowNs() const;
-    // Sleeps until `ns` on that timescale (returns early on a signal).
-    void SleepUntilNs(std::int64_t ns) const;
+    // Sleeps (or spins) until `ns` on that timescale; how late it woke.
+    std::int64_t SleepUntilNs(std::int64_t ns) const;
+    std::int64_t SpinUntilNs(std::int64_t ns) const;
 
     bool OnPtp() const { return onPtp_; }
     const std::string& TsRefClk() const { return tsRefClk_; }
