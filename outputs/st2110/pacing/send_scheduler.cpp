@@ -1,0 +1,145 @@
+#include "outputs/st2110/pacing/send_scheduler.h"
+
+#include <algorithm>
+
+namespace kestrum::st2110 {
+namespace {
+
+// An audio or ancillary packet due this little before a video wake-up
+// waits for it.
+constexpr std::int64_t kTimedWaitNs = 100'000;
+
+}  // namespace
+
+SendScheduler::SendScheduler(const PacingPlan& plan) : plan_(plan), bucket_(plan.model.tDrainS) {}
+
+void SendScheduler::AddPicture(std::int64_t firstReadNs) {
+    pictures_.push_back(firstReadNs);
+    ++picturesAdded_;
+}
+
+void SendScheduler::AddTimed(SendStream stream, std::int64_t dueNs) {
+    if (stream == SendStream::kAudio) audio_.push_back(dueNs);
+    if (stream == SendStream::kAnc) anc_.push_back(dueNs);
+}
+
+const std::deque<std::int64_t>& SendScheduler::Timed(SendStream stream) const {
+    return stream == SendStream::kAudio ? audio_ : anc_;
+}
+
+std::int64_t SendScheduler::ReadNs(std::uint32_t position) const {
+    return st2110_21::ReadTimeNs(plan_.model, pictures_.front(), position);
+}
+
+SendScheduler::Video SendScheduler::NextVideo(std::int64_t nowNs) const {
+    Video video;
+    if (pictures_.empty()) return video;
+    const std::uint32_t total = plan_.model.packetsPerPicture;
+    const std::uint32_t burst = plan_.burstPackets;
+    const std::uint32_t ceiling = plan_.bucketCeiling;
+    // Packets whose pace has come: those read within the lead from now, and
+    // a burst's worth after the first of them.
+    const std::uint32_t due = ReadsDueBy(plan_.model, pictures_.front(), nowNs + plan_.leadNs);
+    const std::uint32_t allowed = due == 0 ? 0 : std::min(total, due + burst - 1);
+    const std::uint32_t available = allowed > next_ ? allowed - next_ : 0;
+    auto roomAt = [&](std::int64_t atNs) {
+        const std::uint32_t level = bucket_.LevelAt(atNs);
+        return level < ceiling ? ceiling - level : 0;
+    };
+    // A wake-up costs far more than a packet: a send waits for a whole burst
+    // (or the rest of the picture), which its pace and the bucket allow.
+    const std::uint32_t wanted = std::min(burst, total - next_);
+    const std::int64_t sendNs = packetEstimateNs_ * wanted;
+    const std::uint32_t count = std::min(available, roomAt(nowNs + sendNs));
+    video.deadlineNs = ReadNs(next_);
+    if (count >= wanted) {
+        video.count = count;
+        return video;
+    }
+    // The pace allows `wanted` once the packet a burst before the last of
+    // them is due within the lead.
+    const std::uint32_t pacing = next_ + wanted > burst ? next_ + wanted - burst : 0;
+    const std::int64_t paceNs = std::max(nowNs, ReadNs(pacing) - plan_.leadNs);
+    const std::uint32_t room = roomAt(paceNs + sendNs);
+    video.forBucket = room < wanted;
+    video.wakeNs = paceNs;
+    if (video.forBucket) {
+        // The first nanosecond the bucket has room: the level falls by one a
+        // TDRAIN, so it is at most that many TDRAIN away; found to the
+        // nanosecond, since a whole TDRAIN lost a burst would cost as much as
+        // the drain gains on the reads.
+        std::int64_t low = paceNs;
+        std::int64_t high = paceNs + CeilNsOf(plan_.model.tDrainS, wanted - room);
+        while (low < high) {
+            const std::int64_t middle = low + (high - low) / 2;
+            if (roomAt(middle + sendNs) >= wanted) high = middle;
+            else low = middle + 1;
+        }
+        video.wakeNs = high;
+    }
+    return video;
+}
+
+SendStep SendScheduler::Next(std::int64_t nowNs) const {
+    SendStep step;
+    for (const SendStream stream : {SendStream::kAnc, SendStream::kAudio}) {
+        const std::deque<std::int64_t>& timed = Timed(stream);
+        const auto due = std::find_if(timed.begin(), timed.end(), [&](std::int64_t at) { return at > nowNs; });
+        if (due == timed.begin()) continue;
+        step.stream = stream;
+        step.count = static_cast<std::uint32_t>(due - timed.begin());
+        return step;
+    }
+    const Video video = NextVideo(nowNs);
+    if (video.count > 0) {
+        step.stream = SendStream::kVideo;
+        step.picture = picturesAdded_ - pictures_.size();
+        step.first = next_;
+        step.count = video.count;
+        return step;
+    }
+    step.wakeNs = video.wakeNs;
+    if (video.wakeNs != kNeverNs) {
+        // A sleep may end late: close to the next read the rest is spun, and
+        // so is a wait for the bucket (up to the ceiling's drain).
+        const std::int64_t latestSleepNs = video.deadlineNs - plan_.wakeAllowanceNs;
+        step.sleepUntilNs = video.forBucket ? std::min(nowNs, video.wakeNs)
+                                            : std::min(video.wakeNs, latestSleepNs);
+    }
+    for (const SendStream stream : {SendStream::kAnc, SendStream::kAudio}) {
+        const std::deque<std::int64_t>& timed = Timed(stream);
+        if (timed.empty()) continue;
+        const std::int64_t due = timed.front();
+        if (video.wakeNs != kNeverNs && due <= video.wakeNs && video.wakeNs - due <= kTimedWaitNs) continue;
+        step.wakeNs = std::min(step.wakeNs, due);
+        step.sleepUntilNs = std::min(step.sleepUntilNs, due);
+    }
+    return step;
+}
+
+void SendScheduler::Sent(const SendStep& step, std::int64_t callNs, std::int64_t returnNs) {
+    switch (step.stream) {
+    case SendStream::kVideo: {
+        if (pictures_.empty()) return;
+        for (std::uint32_t i = 0; i < step.count; ++i) bucket_.Arrive(returnNs);
+        constexpr std::uint32_t kKept = sizeof packetNs_ / sizeof packetNs_[0];
+        packetNs_[sends_++ % kKept] = step.count > 0 ? std::max<std::int64_t>(0, returnNs - callNs) / step.count : 0;
+        packetEstimateNs_ = *std::min_element(packetNs_, packetNs_ + std::min(sends_, kKept));
+        next_ += step.count;
+        if (next_ >= plan_.model.packetsPerPicture) {
+            pictures_.pop_front();
+            next_ = 0;
+        }
+        return;
+    }
+    case SendStream::kAudio:
+    case SendStream::kAnc: {
+        std::deque<std::int64_t>& timed = step.stream == SendStream::kAudio ? audio_ : anc_;
+        timed.erase(timed.begin(), timed.begin() + std::min<std::size_t>(step.count, timed.size()));
+        return;
+    }
+    case SendStream::kNone: return;
+    }
+}
+
+}  // namespace kestrum::st2110
