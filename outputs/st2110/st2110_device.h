@@ -26,8 +26,17 @@ struct Statistics {
     std::uint64_t abandonedFrames = 0;    // BeginFrame accepted, then no EndFrame before the next BeginFrame
     std::uint64_t strayEndFrames = 0;     // EndFrame with no frame open
     std::uint64_t framesSkipped = 0;      // frame periods the send thread woke too late for and left out
-    std::uint64_t lateStarts = 0;         // frames whose first packet left after its scheduled time + 1 ms
-    std::uint64_t pacingOverruns = 0;     // frames whose sends overfilled the sender type's bucket (CMAX)
+    std::uint64_t lateStarts = 0;         // frames whose first packet left more than 1 ms after its read
+    // The declared sender type, judged by the sender on its own send times
+    // (ST 2110-21: network bucket and virtual receiver buffer), per picture
+    // (a field when interlaced).
+    std::uint64_t picturesWithinType = 0;
+    std::uint64_t picturesOutsideType = 0;  // the SDP's TP= did not hold for them
+    std::uint64_t pacingOverruns = 0;       // pictures whose sends overfilled the bucket (Cinst over CMAX)
+    std::uint64_t picturesLate = 0;         // pictures with a packet sent after the receiver's read of it
+    std::uint32_t cinstPeak = 0;            // the most the bucket held, packets
+    std::uint32_t receiverLevelPeak = 0;    // the most the receiver buffer held, packets
+    std::int64_t latestPacketNs = 0;        // the most a packet was late for its read
     std::uint64_t packetsSent = 0;        // every stream, every path
     std::uint64_t sendErrors = 0;         // packets the system refused to send
     std::uint64_t ancPacketsSent = 0;     // ancillary packets inside the -40 RTP packets

@@ -38,7 +38,8 @@ TEST(AudioPackets, ShapeByChannelCountTable) {
 
 TEST(AudioPackets, HandLabelledL24PacketsAcrossPushes) {
     const AudioPacketShape shape = AudioShapeFor(48000, 2, kStandardUdpPayloadBytes);
-    AudioPacketiser packetiser(shape, 97, 0x01020304, 0xFFFF, 0x1'0000'0010ULL);
+    RtpStreamState rtp{97, 0x01020304, 0xFFFF};
+    AudioPacketiser packetiser(shape, rtp, 0x1'0000'0010ULL);
     // 49 sample frames, then 47: two packets of 48, neither before its 48th.
     std::vector<std::uint8_t> first(49 * 4, 0), second(47 * 4, 0);
     const std::uint8_t frame0[] = {0x34, 0x12, 0xFE, 0xFF};  // 0x1234, -2 (little-endian)
@@ -62,6 +63,7 @@ TEST(AudioPackets, HandLabelledL24PacketsAcrossPushes) {
     EXPECT_EQ(std::vector<std::uint8_t>(packets[1].begin(), packets[1].begin() + 18),
               std::vector<std::uint8_t>(std::begin(header1), std::end(header1)));
     EXPECT_EQ(packetiser.nextSample(), 0x1'0000'0010ULL + 96);
+    EXPECT_EQ(rtp.sequence, 0x10001u) << "the stream's one count goes on";
 
     // After a gap the next packet starts where it is told, without the
     // samples that were waiting.

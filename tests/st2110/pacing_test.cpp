@@ -83,6 +83,7 @@ struct Stall {
 struct Thread {
     std::int64_t startNs = 0;                // when it first asks; 0: the first picture's send start
     std::int64_t sleepLateNs = 21'000;       // every sleep ends this late (the median here)
+    std::vector<Stall> lateWakeUps;          // the first sleep to end at or after `atNs` ends this much later
     std::int64_t sendNs = 4'000;             // a send's own cost
     std::int64_t perPacketNs = 300;          // and each packet's
     std::vector<Stall> stalls;
@@ -152,8 +153,17 @@ Judged SendAll(const PacingPlan& plan, std::int64_t firstPicture, int pictures, 
         if (step.wakeNs == kNeverNs) break;
         EXPECT_GT(step.wakeNs, now) << "a wait that does not wait";
         EXPECT_LE(step.sleepUntilNs, step.wakeNs);
-        ++judged.wakeUps;
-        if (step.sleepUntilNs > now) now = step.sleepUntilNs + thread.sleepLateNs;
+        if (step.sleepUntilNs > now) {
+            ++judged.wakeUps;
+            now = step.sleepUntilNs + thread.sleepLateNs;
+            for (Stall& late : thread.lateWakeUps) {
+                if (late.durationNs > 0 && now >= late.atNs) {
+                    now += late.durationNs;
+                    late.durationNs = 0;
+                }
+            }
+            scheduler.WokeLate(now - step.sleepUntilNs);
+        }
         now = std::max(now, step.wakeNs);  // spun the rest
     }
     EXPECT_EQ(expectedPicture, static_cast<std::uint64_t>(pictures)) << "pictures left unsent";
@@ -254,13 +264,17 @@ TEST(SendScheduler, KeepsTheTypeThroughLateWakeUpsAndStallsTable) {
         SenderType type;
         std::int64_t sleepLateNs;
         std::vector<Stall> stalls;  // from the first picture's first read
+        std::vector<Stall> lateWakeUps = {};
     } cases[] = {
         {"steady", k1080p60, SenderType::kWide, 21'000, {}},
         {"steady 10-bit", k1080p60Ten, SenderType::kWide, 21'000, {}},
         {"steady 2160p", k2160p50, SenderType::kWide, 21'000, {}},
         {"steady 720p59.94", k720p5994, SenderType::kWide, 21'000, {}},
         {"steady narrow", k1080p60, SenderType::kNarrow, 21'000, {}},
-        {"every wake-up 200 us late", k1080p60, SenderType::kWide, 200'000, {}},
+        {"every wake-up 60 us late", k1080p60, SenderType::kWide, 60'000, {}},
+        {"a wake-up 200 us late", k1080p60, SenderType::kWide, 21'000, {}, {{3'000'000, 200'000}}},
+        {"wake-ups 200 us late four times a frame", k1080p60, SenderType::kWide, 21'000, {},
+         {{1'000'000, 200'000}, {5'000'000, 200'000}, {9'000'000, 200'000}, {13'000'000, 200'000}}},
         {"a stall of 150 us", k1080p60, SenderType::kWide, 21'000, {{5'000'000, 150'000}}},
         {"a stall of 150 us, 2160p", k2160p50, SenderType::kWide, 21'000, {{5'000'000, 150'000}}},
         {"a stall of 450 us", k1080p60, SenderType::kWide, 21'000, {{8'000'000, 450'000}}},
@@ -279,13 +293,22 @@ TEST(SendScheduler, KeepsTheTypeThroughLateWakeUpsAndStallsTable) {
         Thread thread;
         thread.sleepLateNs = c.sleepLateNs;
         for (Stall s : c.stalls) thread.stalls.push_back({firstRead + s.atNs, s.durationNs});
+        for (Stall s : c.lateWakeUps) thread.lateWakeUps.push_back({firstRead + s.atNs, s.durationNs});
         const Judged judged = SendAll(plan, firstPicture, 4, thread);
         EXPECT_LE(judged.cinstPeak(), plan.model.cmax);
         EXPECT_LE(judged.levelPeak(), plan.model.vrxFull);
         EXPECT_EQ(judged.latePackets(), 0u);
-        // Few wake-ups: about one a burst.
+        // Few sleeps: about one a burst (narrow spins: its lead is shorter
+        // than a wake-up's lateness).
         const std::uint32_t bursts = 4 * plan.model.packetsPerPicture / plan.burstPackets;
         EXPECT_LE(judged.wakeUps, bursts + bursts / 4 + 8);
+        // Where a burst's time leaves room for a sleep, the thread sleeps.
+        const std::int64_t gapNs = st2110_21::FloorNs({plan.model.trsS.numerator * plan.burstPackets,
+                                                       plan.model.trsS.denominator}) -
+                                   thread.sendNs - thread.perPacketNs * plan.burstPackets - c.sleepLateNs;
+        if (c.type == SenderType::kWide && c.stalls.empty() && c.lateWakeUps.empty() && gapNs > 30'000) {
+            EXPECT_GE(judged.wakeUps, bursts * 3 / 4) << "sleeps are spun";
+        }
     }
 }
 

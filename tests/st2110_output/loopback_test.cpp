@@ -315,6 +315,56 @@ TEST_F(St2110LoopbackTest, SdpFilesKeepTheirNamesAcrossStarts) {
     EXPECT_EQ(sdpFiles, 3u);
 }
 
+// Each SDP file names the payload type its stream's packets carry, and each
+// stream keeps one SSRC.
+TEST_F(St2110LoopbackTest, SdpPayloadTypesAreThoseOnTheWire) {
+    const std::uint16_t ports[3] = {FreeUdpPort(), FreeUdpPort(), FreeUdpPort()};
+    UdpCapture video(ports[0]), audio(ports[1]), anc(ports[2]);
+    ASSERT_TRUE(video.Valid() && audio.Valid() && anc.Valid());
+    OpenedSt2110 opened = OpenWith(Entry("1080i50,pixels=8", folder_, ports[0], ports[1], ports[2]));
+    ASSERT_EQ(opened.openResult, S_OK);
+    Feeder feeder(opened, 6);
+    UdpCapture* captures[3] = {&video, &audio, &anc};
+    const auto files = opened.control.SdpFiles();
+    ASSERT_EQ(files.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(files[k]);
+        const std::string sdp = ReadAll(files[k]);
+        const auto rtpmap = sdp.find("a=rtpmap:");
+        ASSERT_NE(rtpmap, std::string::npos) << sdp;
+        const int payloadType = std::stoi(sdp.substr(rtpmap + 9));
+        EXPECT_NE(sdp.find(" RTP/AVP " + std::to_string(payloadType) + "\r\n"), std::string::npos) << sdp;
+        const auto packets = captures[k]->Receive(40, 10000 * KESTRUM_TEST_SLOWDOWN);
+        ASSERT_GE(packets.size(), 20u);
+        std::set<std::uint32_t> ssrcs;
+        for (const Datagram& d : packets) {
+            ASSERT_GE(d.bytes.size(), 12u);
+            EXPECT_EQ(d.bytes[1] & 0x7F, payloadType);
+            ssrcs.insert(static_cast<std::uint32_t>(d.bytes[8]) << 24 | d.bytes[9] << 16 | d.bytes[10] << 8 | d.bytes[11]);
+        }
+        EXPECT_EQ(ssrcs.size(), 1u);
+    }
+    feeder.Stop();
+}
+
+// The SDP states TROFF only where the reads start later than the default:
+// at 1000 frames a second the default (28 of 750 lines) is shorter than the
+// sender's lead.
+TEST_F(St2110LoopbackTest, SdpStatesTroffOnlyWhereTheReadsMove) {
+    const struct {
+        const char* entry;
+        bool troff;
+    } cases[] = {{"720p50,pixels=8", false}, {"720p50,pixels=8,rate=1000", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        OpenedSt2110 opened = OpenWith(Entry(c.entry, folder_, FreeUdpPort(), FreeUdpPort(), FreeUdpPort()));
+        ASSERT_EQ(opened.openResult, S_OK);
+        const std::string video = ReadAll(opened.control.SdpFiles()[0]);
+        EXPECT_EQ(video.find("; TROFF=500") != std::string::npos, c.troff) << video;
+        EXPECT_EQ(video.find("TROFF") != std::string::npos, c.troff) << video;
+    }
+}
+
 // After a frame committed too late the program asks for position + 2; the
 // output takes it, and it is played.
 TEST_F(St2110LoopbackTest, TakesPositionPlusTwoAfterALateFrame) {

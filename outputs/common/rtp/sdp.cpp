@@ -38,6 +38,7 @@ std::string FormatLines(const SdpStream& s) {
                 "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=" + s.senderType;
         if (s.interlaced) text += "; interlace";
         if (s.maxUdpBytes != kStandardUdpBytes) text += "; MAXUDP=" + std::to_string(s.maxUdpBytes);
+        if (s.troffUs) text += "; TROFF=" + std::to_string(*s.troffUs);
         // Every parameter ends with "; ", the last one too, as ST 2110-20 writes them.
         text += "; \r\n";
         break;

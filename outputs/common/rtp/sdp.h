@@ -48,6 +48,7 @@ struct SdpStream {
     // The UDP size limit of ST 2110-10 the sender keeps: 1460 (standard,
     // which a receiver assumes) or 8960 (extended, written as MAXUDP=8960).
     uint32_t maxUdpBytes = 1460;
+    std::optional<uint32_t> troffUs;     // TROFF=: the first read's offset, when not the default
 
     // Audio: 24-bit samples.
     uint32_t channels = 2;

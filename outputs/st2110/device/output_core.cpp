@@ -14,6 +14,7 @@
 namespace kestrum::st2110 {
 namespace {
 
+// Dynamic payload types (RFC 3551), one a stream.
 constexpr std::uint8_t kVideoPayloadType = 96;
 constexpr std::uint8_t kAudioPayloadType = 97;
 constexpr std::uint8_t kAncPayloadType = 100;
@@ -40,9 +41,9 @@ OutputCore::OutputCore(outputs::OutputEntry entry, StreamPlan plan, std::int32_t
       listIndex_(listIndex),
       eventName_(Utf16("kestrum.st2110.frame." + std::to_string(listIndex) + "." + std::to_string(serial))),
       queue_(settings.queueDepth),
-      videoSsrc_(RandomWord()),
-      audioSsrc_(RandomWord()),
-      ancSsrc_(RandomWord()) {}
+      videoRtp_{kVideoPayloadType, RandomWord(), RandomWord()},
+      audioRtp_{kAudioPayloadType, RandomWord(), RandomWord()},
+      ancRtp_{kAncPayloadType, RandomWord(), RandomWord()} {}
 
 OutputCore::~OutputCore() { Close(); }
 
@@ -64,14 +65,14 @@ std::string OutputCore::OpenStreams() {
         FillBlackPgroupRows(picture.shape.rows, picture.shape.width, depth_, picture.black.data());
         picture.outgoing.resize(picture.packets.size());
     }
-    // ST 2110-21 CMAX: narrow max(4, N / (43200 x RACTIVE x T)), wide
-    // max(16, N / (21600 x T)), with N packets in a picture time T. RACTIVE is
-    // taken as 1080/1125 here, close for every common format.
-    const double pictureSeconds = 1.0 / entry_.video.frameRate / pictureCount_;
-    const auto packets = static_cast<double>(pictures_[0].packets.size());
-    cmax_ = plan_.pacing == Pacing::Narrow
-                ? std::max(4u, static_cast<std::uint32_t>(packets / (43200.0 * 1080.0 / 1125.0 * pictureSeconds)))
-                : std::max(16u, static_cast<std::uint32_t>(packets / (21600.0 * pictureSeconds)));
+    // The pacing of the declared sender type, from the ST 2110-21 model.
+    const st2110_21::Raster raster{static_cast<std::uint32_t>(entry_.video.width),
+                                   static_cast<std::uint32_t>(entry_.video.height), interlaced_, rate_.numerator,
+                                   rate_.denominator};
+    const auto type = plan_.pacing == Pacing::Narrow ? st2110_21::SenderType::kNarrow : st2110_21::SenderType::kWide;
+    if (std::string why = PlanPacing(type, raster, static_cast<std::uint32_t>(pictures_[0].packets.size()), pacing_);
+        !why.empty())
+        return why;
     hasAudio_ = entry_.audio.channels > 0 && entry_.audio.sampleRate > 0;
     if (hasAudio_) {
         audioShape_ = AudioShapeFor(static_cast<std::uint32_t>(entry_.audio.sampleRate),
@@ -117,21 +118,22 @@ std::string OutputCore::WriteSdpFiles() {
     rtp::SdpStream video = base;
     video.essence = rtp::SdpEssence::Video;
     video.port = plan_.videoPort;
-    video.payloadType = kVideoPayloadType;
+    video.payloadType = videoRtp_.payloadType;
     video.width = static_cast<std::uint32_t>(entry_.video.width);
     video.height = static_cast<std::uint32_t>(entry_.video.height);
     video.rateNumerator = rate_.numerator;
     video.rateDenominator = rate_.denominator;
     video.depth = depth_;
     video.interlaced = interlaced_;
-    video.senderType = plan_.pacing == Pacing::Narrow ? "2110TPN" : "2110TPW";
+    video.senderType = pacing_.type == st2110_21::SenderType::kNarrow ? "2110TPN" : "2110TPW";
+    if (pacing_.troffStated) video.troffUs = TroffMicroseconds(pacing_);
     video.maxUdpBytes = plan_.udpLimitBytes;
     files.push_back({"video", video});
     if (hasAudio_) {
         rtp::SdpStream audio = base;
         audio.essence = rtp::SdpEssence::Audio;
         audio.port = plan_.audioPort;
-        audio.payloadType = kAudioPayloadType;
+        audio.payloadType = audioRtp_.payloadType;
         audio.channels = audioShape_.channels;
         audio.sampleRate = audioShape_.sampleRate;
         audio.packetTimeMs = PacketTimeText(audioShape_);
@@ -141,7 +143,7 @@ std::string OutputCore::WriteSdpFiles() {
         rtp::SdpStream anc = base;
         anc.essence = rtp::SdpEssence::Ancillary;
         anc.port = plan_.ancPort;
-        anc.payloadType = kAncPayloadType;
+        anc.payloadType = ancRtp_.payloadType;
         anc.didSdid = {{0x41, 0x07}};
         anc.rateNumerator = rate_.numerator;
         anc.rateDenominator = rate_.denominator;
@@ -168,11 +170,9 @@ std::string OutputCore::Open() {
     const std::uint64_t first = FirstFrameAtOrAfter(clock_.NowNs() + 40'000'000, rate_);
     position_ = first - 1;
     if (hasAudio_) {
-        audioPacketiser_ = std::make_unique<AudioPacketiser>(audioShape_, kAudioPayloadType, audioSsrc_, RandomWord(),
+        audioPacketiser_ = std::make_unique<AudioPacketiser>(audioShape_, audioRtp_,
                                                              MediaClockAtFrame(first, rate_, audioShape_.sampleRate));
     }
-    videoSequence_ = RandomWord();
-    ancSequence_ = RandomWord();
     sender_ = std::thread([this, first] { SendLoop(first); });
     started_ = true;
     if (!settings_.quiet)
@@ -226,15 +226,18 @@ void OutputCore::PrintSummary() const {
     std::fprintf(stderr,
                  "kestrum st2110 output '%s': %llu frames played, %llu missing (black and silence), %llu before the "
                  "first, %llu committed too late, %llu refused, %llu puts rejected, %llu frame periods skipped, "
-                 "%llu started late, %llu overfilled the %s sender's bucket (CMAX %u), %llu packets sent, "
-                 "%llu send errors%s\n",
+                 "%llu started late; %llu of %llu pictures within the %s type by the sender's own measure "
+                 "(%llu over CMAX %u, peak %u; %llu late for their reads, by up to %lld us; receiver buffer peak %u "
+                 "of VRX_FULL %u); %llu packets sent, %llu send errors%s\n",
                  name_.c_str(), static_cast<unsigned long long>(s.framesPlayed),
                  static_cast<unsigned long long>(s.framesMissing), static_cast<unsigned long long>(s.framesBeforeFirst),
                  static_cast<unsigned long long>(s.lateCommits), static_cast<unsigned long long>(s.refusals),
                  static_cast<unsigned long long>(s.rejectedPuts), static_cast<unsigned long long>(s.framesSkipped),
-                 static_cast<unsigned long long>(s.lateStarts), static_cast<unsigned long long>(s.pacingOverruns),
-                 plan_.pacing == Pacing::Narrow ? "narrow" : "wide", cmax_,
-                 static_cast<unsigned long long>(s.packetsSent),
+                 static_cast<unsigned long long>(s.lateStarts), static_cast<unsigned long long>(s.picturesWithinType),
+                 static_cast<unsigned long long>(s.picturesWithinType + s.picturesOutsideType), SenderTypeText(),
+                 static_cast<unsigned long long>(s.pacingOverruns), pacing_.model.cmax, s.cinstPeak,
+                 static_cast<unsigned long long>(s.picturesLate), static_cast<long long>(s.latestPacketNs / 1000),
+                 s.receiverLevelPeak, pacing_.model.vrxFull, static_cast<unsigned long long>(s.packetsSent),
                  static_cast<unsigned long long>(s.sendErrors), errors.c_str());
 }
 

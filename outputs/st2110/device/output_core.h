@@ -6,8 +6,9 @@
 #pragma once
 
 #include <atomic>
-#include <deque>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,7 +22,11 @@
 #include "outputs/st2110/config/stream_plan.h"
 #include "outputs/st2110/net/udp_stream.h"
 #include "outputs/st2110/packet/audio_packets.h"
+#include "outputs/st2110/packet/rtp_header.h"
 #include "outputs/st2110/packet/video_packets.h"
+#include "outputs/st2110/pacing/pacing_plan.h"
+#include "outputs/st2110/pacing/send_scheduler.h"
+#include "outputs/st2110/pacing/type_check.h"
 #include "outputs/st2110/st2110_device.h"
 #include "outputs/st2110/time/media_clock.h"
 #include "outputs/st2110/time/reference_clock.h"
@@ -95,10 +100,6 @@ private:
         std::vector<std::uint8_t> black;
         std::vector<OutgoingPacket> outgoing;
     };
-    struct TimedPacket {
-        std::int64_t dueNs = 0;
-        std::vector<std::uint8_t> bytes;
-    };
 
     std::string OpenStreams();
     std::string WriteSdpFiles();
@@ -106,8 +107,19 @@ private:
                        bool fieldCall, std::int32_t field);
     void SendLoop(std::uint64_t firstFrame);
     void TakeFrame(std::uint64_t frame);
-    void SendFrame(std::uint64_t frame);
+    // A frame period the send thread woke too late for: its audio still goes.
+    void SkipFrame(std::uint64_t frame, SendScheduler& scheduler);
+    // The taken frame's packets, handed to the scheduler with their times.
+    void QueueVideo(std::uint64_t frame, SendScheduler& scheduler);
+    void QueueAudio(std::uint64_t frame, SendScheduler& scheduler);
+    void QueueAnc(std::uint64_t frame, SendScheduler& scheduler);
+    // Sleeps and sends as the scheduler says until the frame's video has
+    // gone and nothing else is due before `leaveAtNs`.
+    void RunScheduler(std::uint64_t frame, std::int64_t leaveAtNs, SendScheduler& scheduler, TypeCheck& check);
+    void SendStepNow(std::uint64_t frame, const SendStep& step, SendScheduler& scheduler, TypeCheck& check);
+    void JudgePicture(std::uint64_t frame, std::uint32_t order, const PictureVerdict& verdict);
     std::uint32_t VideoTimestamp(std::uint64_t frame, int picture) const;
+    const char* SenderTypeText() const;
     void PrintSummary() const;
     // The first failed send and its reason at once, then how many at most
     // once a second while they go on; the summary repeats them.
@@ -145,14 +157,21 @@ private:
     // Used by the send thread only.
     St2110Frame sending_;
     Picture pictures_[2];
-    std::uint32_t cmax_ = 16;  // ST 2110-21 CMAX of the sender type, packets
-    std::uint32_t videoSequence_ = 0;
-    std::uint32_t ancSequence_ = 0;
-    std::uint32_t videoSsrc_ = 0, audioSsrc_ = 0, ancSsrc_ = 0;
+    PacingPlan pacing_;  // computed at Open, read-only after
+    // Each stream's RTP identity and count, once: the SDP and the packets
+    // read these.
+    RtpStreamState videoRtp_, audioRtp_, ancRtp_;
     AudioPacketShape audioShape_{};
     std::unique_ptr<AudioPacketiser> audioPacketiser_;
     std::vector<std::vector<std::uint8_t>> audioPackets_;
-    std::deque<TimedPacket> audioPending_;
+    // Packets the scheduler holds due times for, oldest first.
+    std::deque<std::vector<std::uint8_t>> audioPending_, ancPending_;
+    std::vector<OutgoingPacket> timedOutgoing_;
+    // The frame's pictures in send order: the picture (field) each is, and
+    // the scheduler's number of the first.
+    std::int32_t sendOrder_[2] = {0, 1};
+    std::uint64_t framePictureBase_ = 0;
+    bool reportedOutsideType_ = false;
     std::uint64_t reportedSendErrors_ = 0;
     std::int64_t sendErrorReportNs_ = 0;
 

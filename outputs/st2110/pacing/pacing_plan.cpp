@@ -66,6 +66,7 @@ std::string PlanPacing(st2110_21::SenderType type, const st2110_21::Raster& rast
     plan.picturesPerFrame = raster.interlaced ? 2 : 1;
     plan.bucketCeiling = std::max<std::uint32_t>(1, plan.model.cmax - 1);
     plan.burstPackets = plan.bucketCeiling;
+    plan.leastSendPackets = (plan.bucketCeiling + 1) / 2;
     // A burst that leaves `lead` before the read of its first packet puts up
     // to lead / TRS + burst + 1 packets in the receiver's buffer.
     const std::int64_t roomPackets =

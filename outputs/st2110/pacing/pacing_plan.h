@@ -31,6 +31,10 @@ struct PacingPlan {
     // CMAX: a receiver counts whole packets from its own arrival times).
     std::uint32_t burstPackets = 1;
     std::uint32_t bucketCeiling = 1;
+    // The fewest packets a send waits for the bucket to take (half the
+    // ceiling): a wake-up late by up to the other half's drain still sends
+    // at the drain's pace.
+    std::uint32_t leastSendPackets = 1;
     // A sleep may end this much late (the p99 of a wake-up here): a wait
     // whose next read is closer than that is spun, not slept.
     std::int64_t wakeAllowanceNs = 0;

@@ -8,10 +8,26 @@ namespace {
 // An audio or ancillary packet due this little before a video wake-up
 // waits for it.
 constexpr std::int64_t kTimedWaitNs = 100'000;
+// A wait shorter than this is spun: a wake-up costs about 18 us of CPU
+// here, so a sleep would save nothing.
+constexpr std::int64_t kSpunWaitNs = 18'000;
+// How late a sleep ends here at the median, until the thread has told, and
+// the most one report may count for.
+constexpr std::int64_t kTypicalWakeLateNs = 21'000;
+constexpr std::int64_t kLongestWakeLateNs = 200'000;
 
 }  // namespace
 
-SendScheduler::SendScheduler(const PacingPlan& plan) : plan_(plan), bucket_(plan.model.tDrainS) {}
+SendScheduler::SendScheduler(const PacingPlan& plan)
+    : plan_(plan), bucket_(plan.model.tDrainS), wakeLateNs_(kTypicalWakeLateNs) {}
+
+void SendScheduler::WokeLate(std::int64_t lateNs) {
+    // An average over about the last eight; a signal's early end counts as on
+    // time, and one very late wake-up (a stall) moves it by at most a sixteenth
+    // of the longest taken.
+    const std::int64_t late = std::clamp<std::int64_t>(lateNs, 0, kLongestWakeLateNs);
+    wakeLateNs_ += (late - wakeLateNs_) / 8;
+}
 
 void SendScheduler::AddPicture(std::int64_t firstReadNs) {
     pictures_.push_back(firstReadNs);
@@ -46,33 +62,36 @@ SendScheduler::Video SendScheduler::NextVideo(std::int64_t nowNs) const {
         const std::uint32_t level = bucket_.LevelAt(atNs);
         return level < ceiling ? ceiling - level : 0;
     };
-    // A wake-up costs far more than a packet: a send waits for a whole burst
-    // (or the rest of the picture), which its pace and the bucket allow.
+    // A wake-up costs far more than a packet: the pace wakes the thread for
+    // a whole burst (or the rest of the picture), and a send goes when the
+    // bucket has room for at least `least` of the packets due. The room above
+    // `least` is what a late wake-up finds drained meanwhile, so a thread
+    // that waits for the bucket loses nothing by sleeping.
     const std::uint32_t wanted = std::min(burst, total - next_);
-    const std::int64_t sendNs = packetEstimateNs_ * wanted;
-    const std::uint32_t count = std::min(available, roomAt(nowNs + sendNs));
+    const std::uint32_t least = std::min(plan_.leastSendPackets, wanted);
+    const std::int64_t sendNs = packetEstimateNs_ * least;
     video.deadlineNs = ReadNs(next_);
-    if (count >= wanted) {
-        video.count = count;
-        return video;
+    if (available >= wanted) {
+        // A larger send returns later, when the bucket has drained more.
+        const std::uint32_t fits = std::min(available, roomAt(nowNs + sendNs));
+        if (fits >= least) {
+            video.count = std::min(available, roomAt(nowNs + packetEstimateNs_ * fits));
+            return video;
+        }
     }
     // The pace allows `wanted` once the packet a burst before the last of
     // them is due within the lead.
     const std::uint32_t pacing = next_ + wanted > burst ? next_ + wanted - burst : 0;
     const std::int64_t paceNs = std::max(nowNs, ReadNs(pacing) - plan_.leadNs);
-    const std::uint32_t room = roomAt(paceNs + sendNs);
-    video.forBucket = room < wanted;
     video.wakeNs = paceNs;
-    if (video.forBucket) {
+    if (const std::uint32_t room = roomAt(paceNs + sendNs); room < least) {
         // The first nanosecond the bucket has room: the level falls by one a
-        // TDRAIN, so it is at most that many TDRAIN away; found to the
-        // nanosecond, since a whole TDRAIN lost a burst would cost as much as
-        // the drain gains on the reads.
+        // TDRAIN, so it is at most that many TDRAIN away.
         std::int64_t low = paceNs;
-        std::int64_t high = paceNs + CeilNsOf(plan_.model.tDrainS, wanted - room);
+        std::int64_t high = paceNs + CeilNsOf(plan_.model.tDrainS, least - room);
         while (low < high) {
             const std::int64_t middle = low + (high - low) / 2;
-            if (roomAt(middle + sendNs) >= wanted) high = middle;
+            if (roomAt(middle + sendNs) >= least) high = middle;
             else low = middle + 1;
         }
         video.wakeNs = high;
@@ -100,11 +119,11 @@ SendStep SendScheduler::Next(std::int64_t nowNs) const {
     }
     step.wakeNs = video.wakeNs;
     if (video.wakeNs != kNeverNs) {
-        // A sleep may end late: close to the next read the rest is spun, and
-        // so is a wait for the bucket (up to the ceiling's drain).
-        const std::int64_t latestSleepNs = video.deadlineNs - plan_.wakeAllowanceNs;
-        step.sleepUntilNs = video.forBucket ? std::min(nowNs, video.wakeNs)
-                                            : std::min(video.wakeNs, latestSleepNs);
+        // A sleep ends late: it starts that much early, and close to the next
+        // read the rest is spun.
+        const std::int64_t sleepNs =
+            std::min(video.wakeNs - wakeLateNs_, video.deadlineNs - plan_.wakeAllowanceNs);
+        step.sleepUntilNs = sleepNs - nowNs < kSpunWaitNs ? nowNs : sleepNs;
     }
     for (const SendStream stream : {SendStream::kAnc, SendStream::kAudio}) {
         const std::deque<std::int64_t>& timed = Timed(stream);
@@ -112,7 +131,7 @@ SendStep SendScheduler::Next(std::int64_t nowNs) const {
         const std::int64_t due = timed.front();
         if (video.wakeNs != kNeverNs && due <= video.wakeNs && video.wakeNs - due <= kTimedWaitNs) continue;
         step.wakeNs = std::min(step.wakeNs, due);
-        step.sleepUntilNs = std::min(step.sleepUntilNs, due);
+        step.sleepUntilNs = std::min(step.sleepUntilNs, due);  // a little late does audio no harm
     }
     return step;
 }

@@ -12,8 +12,9 @@
 // the bucket has room, and one that takes longer only leaves it lower. After
 // a stall the packets that fell due go as fast as the bucket drains (one per
 // TDRAIN, within the ceiling), which gains on the reads until the lead is
-// back; those waits for the bucket are spun (never longer than the ceiling's
-// drain), since a sleep's lateness would cost more than that gain. A picture's packets follow the whole of the picture before (RTP
+// back. A sleep is planned to end at its wake-up by starting it as much
+// earlier as sleeps have lately ended late; the rest of a wait, and a wait
+// whose next read is closer than a wake-up's lateness, is spun. A picture's packets follow the whole of the picture before (RTP
 // sequence order), however late that one is.
 //
 // Audio and ancillary packets leave once their due time has passed; one due
@@ -56,6 +57,9 @@ public:
     // `step`'s packets left in a send called at `callNs` that returned at
     // `returnNs`.
     void Sent(const SendStep& step, std::int64_t callNs, std::int64_t returnNs);
+    // A sleep ended `lateNs` after its deadline: sleeps are planned that
+    // much early (an average of the last ones) and the rest is spun.
+    void WokeLate(std::int64_t lateNs);
 
     bool VideoDone() const { return pictures_.empty(); }
     // Gives up the video not yet sent (the send thread is stopping).
@@ -72,7 +76,6 @@ private:
         std::uint32_t count = 0;
         std::int64_t wakeNs = kNeverNs;
         std::int64_t deadlineNs = kNeverNs;  // the next packet's read
-        bool forBucket = false;              // the bucket, not the pace, holds the burst back
     };
     Video NextVideo(std::int64_t nowNs) const;
     const std::deque<std::int64_t>& Timed(SendStream stream) const;
@@ -85,6 +88,7 @@ private:
     std::int64_t packetNs_[8] = {};  // a packet's share of each of the last video sends, the oldest overwritten
     std::uint32_t sends_ = 0;
     std::int64_t packetEstimateNs_ = 0;  // the shortest of them
+    std::int64_t wakeLateNs_;            // how late sleeps end, on average
     std::deque<std::int64_t> audio_, anc_;
 };
 

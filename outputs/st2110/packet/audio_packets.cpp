@@ -21,13 +21,8 @@ const char* PacketTimeText(const AudioPacketShape& shape) {
     return shape.packetTimeUs == 1000 ? "1" : "0.125";
 }
 
-AudioPacketiser::AudioPacketiser(const AudioPacketShape& shape, std::uint8_t payloadType, std::uint32_t ssrc,
-                                 std::uint32_t firstSequence, std::uint64_t firstSample)
-    : shape_(shape),
-      payloadType_(payloadType),
-      ssrc_(ssrc),
-      sequence_(static_cast<std::uint16_t>(firstSequence)),
-      nextSample_(firstSample) {
+AudioPacketiser::AudioPacketiser(const AudioPacketShape& shape, RtpStreamState& rtp, std::uint64_t firstSample)
+    : shape_(shape), rtp_(&rtp), nextSample_(firstSample) {
     pending_.reserve(std::size_t{shape.samplesPerPacket} * shape.channels * 3);
 }
 
@@ -41,8 +36,8 @@ void AudioPacketiser::Push(std::span<const std::uint8_t> samples16,
         pending_.push_back(0);
         if (pending_.size() < packetData) continue;
         std::vector<std::uint8_t> packet(kRtpHeaderBytes + packetData);
-        WriteRtpHeader(packet.data(), false, payloadType_, sequence_++, static_cast<std::uint32_t>(nextSample_),
-                       ssrc_);
+        WriteRtpHeader(packet.data(), false, rtp_->payloadType, static_cast<std::uint16_t>(rtp_->sequence++),
+                       static_cast<std::uint32_t>(nextSample_), rtp_->ssrc);
         std::copy(pending_.begin(), pending_.end(), packet.begin() + kRtpHeaderBytes);
         packets.push_back(std::move(packet));
         pending_.clear();

@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "outputs/st2110/packet/rtp_header.h"
+
 namespace kestrum::st2110 {
 
 struct AudioPacketShape {
@@ -30,8 +32,9 @@ const char* PacketTimeText(const AudioPacketShape& shape);
 
 class AudioPacketiser {
 public:
-    AudioPacketiser(const AudioPacketShape& shape, std::uint8_t payloadType, std::uint32_t ssrc,
-                    std::uint32_t firstSequence, std::uint64_t firstSample);
+    // Stamps `rtp`'s payload type and SSRC and counts its sequence on; `rtp`
+    // outlives the packetiser.
+    AudioPacketiser(const AudioPacketShape& shape, RtpStreamState& rtp, std::uint64_t firstSample);
 
     // Takes interleaved 16-bit little-endian sample frames and appends each
     // whole packet they complete to `packets`.
@@ -49,9 +52,7 @@ public:
 
 private:
     AudioPacketShape shape_;
-    std::uint8_t payloadType_;
-    std::uint32_t ssrc_;
-    std::uint16_t sequence_;
+    RtpStreamState* rtp_;
     std::uint64_t nextSample_;  // media clock of the next packet's first sample
     std::vector<std::uint8_t> pending_;  // L24 bytes of a packet being filled
 };

@@ -14,6 +14,14 @@ inline constexpr std::size_t kRtpHeaderBytes = 12;
 inline constexpr std::size_t kStandardUdpPayloadBytes = 1460;
 inline constexpr std::size_t kExtendedUdpPayloadBytes = 8960;
 
+// One RTP stream's identity and count, owned once by the opened output: the
+// SDP states this payload type and every packet of the stream carries it.
+struct RtpStreamState {
+    std::uint8_t payloadType = 96;
+    std::uint32_t ssrc = 0;
+    std::uint32_t sequence = 0;  // the next packet's; video sends all 32 bits (extended sequence number)
+};
+
 inline void WriteRtpHeader(std::uint8_t* out, bool marker, std::uint8_t payloadType, std::uint16_t sequence,
                            std::uint32_t timestamp, std::uint32_t ssrc) {
     out[0] = 0x80;
