@@ -28,4 +28,11 @@ std::int64_t SpinUntilDeadline(DeadlineClock clock, std::int64_t deadlineNs);
 // for as long as the thread runs.
 void AskForPreciseWakeups();
 
+// Makes the next SleepUntilDeadline, in whichever thread, end `extraNs`
+// after its deadline, as a thread held up by the system would; for tests.
+void DelayNextDeadlineSleepForTesting(std::int64_t extraNs);
+// The delay asked for and not yet taken, which the caller then takes (0
+// almost always); each platform's sleep adds it.
+std::int64_t TakeDeadlineSleepDelay();
+
 }  // namespace kestrum::kernel

@@ -21,8 +21,9 @@ std::int64_t DeadlineClockNowNs(DeadlineClock clock) {
 }
 
 std::int64_t SleepUntilDeadline(DeadlineClock clock, std::int64_t deadlineNs) {
-    if (deadlineNs > 0) {
-        const timespec at{static_cast<time_t>(deadlineNs / 1'000'000'000), static_cast<long>(deadlineNs % 1'000'000'000)};
+    const std::int64_t untilNs = deadlineNs + TakeDeadlineSleepDelay();
+    if (untilNs > 0) {
+        const timespec at{static_cast<time_t>(untilNs / 1'000'000'000), static_cast<long>(untilNs % 1'000'000'000)};
         clock_nanosleep(ClockId(clock), TIMER_ABSTIME, &at, nullptr);
     }
     return DeadlineClockNowNs(clock) - deadlineNs;

@@ -15,10 +15,11 @@ std::int64_t DeadlineClockNowNs(DeadlineClock clock) {
 
 std::int64_t SleepUntilDeadline(DeadlineClock clock, std::int64_t deadlineNs) {
     constexpr std::int64_t kNsPerMs = 1'000'000;
-    for (std::int64_t left = deadlineNs - DeadlineClockNowNs(clock); left > 2 * kNsPerMs;
-         left = deadlineNs - DeadlineClockNowNs(clock))
+    const std::int64_t untilNs = deadlineNs + TakeDeadlineSleepDelay();
+    for (std::int64_t left = untilNs - DeadlineClockNowNs(clock); left > 2 * kNsPerMs;
+         left = untilNs - DeadlineClockNowNs(clock))
         Sleep(static_cast<std::uint32_t>(left / kNsPerMs - 1));
-    return SpinUntilDeadline(clock, deadlineNs);
+    return SpinUntilDeadline(clock, untilNs) + (untilNs - deadlineNs);
 }
 
 std::int64_t SpinUntilDeadline(DeadlineClock clock, std::int64_t deadlineNs) {

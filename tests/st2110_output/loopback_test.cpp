@@ -19,6 +19,7 @@
 
 #include "outputs/common/rtp/anc_rtp.h"
 #include "outputs/st2110/time/media_clock.h"
+#include "platform/kernel/deadline_sleep.h"
 #include "rtp/sdp_checker.h"
 #include "st2110/fake_ptp4l.h"
 #include "st2110_test_support.h"
@@ -202,49 +203,68 @@ TEST_F(St2110LoopbackTest, VideoTimestampsFollowTheFrameCadenceAndTheClock) {
     }
 }
 
+// The tone sample for sample, with no break in the timestamps, also when
+// the send thread is held up for frame periods (their video is left out,
+// never their audio).
 TEST_F(St2110LoopbackTest, AudioIsTheToneExactAndContinuous) {
-    const std::uint16_t audioPort = FreeUdpPort();
-    UdpCapture capture(audioPort);
-    ASSERT_TRUE(capture.Valid());
-    OpenedSt2110 opened = OpenWith(Entry("720p59.94,channels=2", folder_, FreeUdpPort(), audioPort, FreeUdpPort()));
-    ASSERT_EQ(opened.openResult, S_OK);
-    Feeder feeder(opened, 6);
-    const auto packets = capture.Receive(2000, 10000 * KESTRUM_TEST_SLOWDOWN);
-    feeder.Stop();
-    ASSERT_GE(packets.size(), 1000u);
-    std::size_t toned = 0;
-    bool started = false;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        const Datagram& d = packets[i];
-        ASSERT_EQ(d.bytes.size(), 12u + 48 * 2 * 3) << "1 ms of 2 channels of L24";
-        if (i > 0 && static_cast<std::uint16_t>(RtpSequence(d) - RtpSequence(packets[i - 1])) == 1) {
-            EXPECT_EQ(RtpTimestamp(d) - RtpTimestamp(packets[i - 1]), 48u) << "a break in the samples";
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "send thread held 100 ms" : "steady");
+        const std::uint16_t audioPort = FreeUdpPort();
+        UdpCapture capture(audioPort);
+        ASSERT_TRUE(capture.Valid());
+        OpenedSt2110 opened =
+            OpenWith(Entry("720p59.94,channels=2", folder_, FreeUdpPort(), audioPort, FreeUdpPort()));
+        ASSERT_EQ(opened.openResult, S_OK);
+        Feeder feeder(opened, 6);
+        std::thread holder;
+        if (held) {
+            holder = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                kernel::DelayNextDeadlineSleepForTesting(100'000'000);
+            });
         }
-        // The full sample count the 32-bit timestamp is the low part of.
-        const auto near = static_cast<std::uint64_t>(d.arrivalNs / 1'000'000'000 * 48000 +
-                                                     d.arrivalNs % 1'000'000'000 * 48000 / 1'000'000'000);
-        const std::uint64_t full = near - static_cast<std::uint32_t>(static_cast<std::uint32_t>(near) - RtpTimestamp(d));
-        bool silent = true, tone = true;
-        for (std::uint32_t s = 0; s < 48; ++s) {
-            const auto expected = static_cast<std::uint16_t>(ToneSample(full + s));
-            for (int ch = 0; ch < 2; ++ch) {
-                const std::uint8_t* p = &d.bytes[12 + (s * 2 + ch) * 3];
-                const auto got = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-                silent = silent && got == 0 && p[2] == 0;
-                tone = tone && got == expected && p[2] == 0;
+        const auto packets = capture.Receive(2000, 10000 * KESTRUM_TEST_SLOWDOWN);
+        if (holder.joinable()) holder.join();
+        feeder.Stop();
+        ASSERT_GE(packets.size(), 1000u);
+        if (held) {
+            EXPECT_GE(opened.control.Stats().framesSkipped, 5u);
+        }
+        std::size_t toned = 0;
+        bool started = false;
+        for (std::size_t i = 0; i < packets.size(); ++i) {
+            const Datagram& d = packets[i];
+            ASSERT_EQ(d.bytes.size(), 12u + 48 * 2 * 3) << "1 ms of 2 channels of L24";
+            if (i > 0 && static_cast<std::uint16_t>(RtpSequence(d) - RtpSequence(packets[i - 1])) == 1) {
+                EXPECT_EQ(RtpTimestamp(d) - RtpTimestamp(packets[i - 1]), 48u) << "a break in the samples";
+            }
+            // The full sample count the 32-bit timestamp is the low part of.
+            const auto near = static_cast<std::uint64_t>(d.arrivalNs / 1'000'000'000 * 48000 +
+                                                         d.arrivalNs % 1'000'000'000 * 48000 / 1'000'000'000);
+            const std::uint64_t full =
+                near - static_cast<std::uint32_t>(static_cast<std::uint32_t>(near) - RtpTimestamp(d));
+            bool silent = true, tone = true;
+            for (std::uint32_t s = 0; s < 48; ++s) {
+                const auto expected = static_cast<std::uint16_t>(ToneSample(full + s));
+                for (int ch = 0; ch < 2; ++ch) {
+                    const std::uint8_t* p = &d.bytes[12 + (s * 2 + ch) * 3];
+                    const auto got = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+                    silent = silent && got == 0 && p[2] == 0;
+                    tone = tone && got == expected && p[2] == 0;
+                }
+            }
+            // Silence only before the feeder's first frame (or for a frame it
+            // missed, which the output counts).
+            if (tone && !silent) {
+                started = true;
+                ++toned;
+            } else if (started && opened.control.Stats().framesMissing == 0) {
+                ADD_FAILURE() << "packet " << i << " is neither the tone nor silence before it";
+                break;
             }
         }
-        // Silence only before the feeder's first frame (or for a frame it
-        // missed, which the output counts).
-        if (tone && !silent) {
-            started = true;
-            ++toned;
-        } else if (started && opened.control.Stats().framesMissing == 0) {
-            ADD_FAILURE() << "packet " << i << " is neither the tone nor silence before it";
-            break;
-        }
+        EXPECT_GE(toned, 500u);
     }
-    EXPECT_GE(toned, 500u);
 }
 
 std::string ReadAll(const std::string& path) {
