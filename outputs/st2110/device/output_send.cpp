@@ -198,7 +198,7 @@ void OutputCore::RunScheduler(std::uint64_t frame, std::int64_t leaveAtNs, SendS
             SendStepNow(frame, step, scheduler, check);
             continue;
         }
-        if (scheduler.VideoDone() && step.wakeNs >= leaveAtNs) return;
+        if (step.wakeNs == kNeverNs || (scheduler.VideoDone() && step.wakeNs >= leaveAtNs)) return;
         if (step.sleepUntilNs > now) scheduler.WokeLate(clock_.SleepUntilNs(step.sleepUntilNs));
         clock_.SpinUntilNs(step.wakeNs);
     }

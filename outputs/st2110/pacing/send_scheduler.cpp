@@ -12,9 +12,9 @@ constexpr std::int64_t kTimedWaitNs = 100'000;
 // here, so a sleep would save nothing.
 constexpr std::int64_t kSpunWaitNs = 18'000;
 // How late a sleep ends here at the median, until the thread has told, and
-// the most one report may count for.
+// the most a sleep is started early.
 constexpr std::int64_t kTypicalWakeLateNs = 21'000;
-constexpr std::int64_t kLongestWakeLateNs = 200'000;
+constexpr std::int64_t kLongestWakeLateNs = 60'000;
 
 }  // namespace
 
@@ -22,11 +22,16 @@ SendScheduler::SendScheduler(const PacingPlan& plan)
     : plan_(plan), bucket_(plan.model.tDrainS), wakeLateNs_(kTypicalWakeLateNs) {}
 
 void SendScheduler::WokeLate(std::int64_t lateNs) {
-    // An average over about the last eight; a signal's early end counts as on
-    // time, and one very late wake-up (a stall) moves it by at most a sixteenth
-    // of the longest taken.
-    const std::int64_t late = std::clamp<std::int64_t>(lateNs, 0, kLongestWakeLateNs);
-    wakeLateNs_ += (late - wakeLateNs_) / 8;
+    // The median, so that a stall now and then does not make every sleep
+    // start early (and a thread that spins reports nothing to bring it back);
+    // a signal's early end counts as on time.
+    constexpr std::uint32_t kKept = sizeof wakeLatesNs_ / sizeof wakeLatesNs_[0];
+    wakeLatesNs_[sleeps_++ % kKept] = std::clamp<std::int64_t>(lateNs, 0, kLongestWakeLateNs);
+    const std::uint32_t kept = std::min(sleeps_, kKept);
+    std::int64_t sorted[kKept];
+    std::copy(wakeLatesNs_, wakeLatesNs_ + kept, sorted);
+    std::nth_element(sorted, sorted + kept / 2, sorted + kept);
+    wakeLateNs_ = sorted[kept / 2];
 }
 
 void SendScheduler::AddPicture(std::int64_t firstReadNs) {
@@ -45,6 +50,22 @@ const std::deque<std::int64_t>& SendScheduler::Timed(SendStream stream) const {
 
 std::int64_t SendScheduler::ReadNs(std::uint32_t position) const {
     return st2110_21::ReadTimeNs(plan_.model, pictures_.front(), position);
+}
+
+std::int64_t SendScheduler::SendEstimateNs(std::uint32_t count) const {
+    // A send's time grows with its packets from a fixed part, so one of
+    // `count` takes at least count / c of a past send of c >= count; a past
+    // send that was held up only counts for more, and the shortest is taken.
+    constexpr std::uint32_t kKept = sizeof pastSends_ / sizeof pastSends_[0];
+    std::int64_t shortest = kNeverNs;
+    for (std::uint32_t i = 0; i < std::min(sends_, kKept); ++i) {
+        const PastSend& past = pastSends_[i];
+        if (past.count == 0) continue;
+        const std::int64_t share =
+            past.count <= count ? past.durationNs : past.durationNs * count / past.count;
+        shortest = std::min(shortest, share);
+    }
+    return shortest == kNeverNs ? 0 : shortest;
 }
 
 SendScheduler::Video SendScheduler::NextVideo(std::int64_t nowNs) const {
@@ -69,13 +90,13 @@ SendScheduler::Video SendScheduler::NextVideo(std::int64_t nowNs) const {
     // that waits for the bucket loses nothing by sleeping.
     const std::uint32_t wanted = std::min(burst, total - next_);
     const std::uint32_t least = std::min(plan_.leastSendPackets, wanted);
-    const std::int64_t sendNs = packetEstimateNs_ * least;
+    const std::int64_t sendNs = SendEstimateNs(least);
     video.deadlineNs = ReadNs(next_);
     if (available >= wanted) {
-        // A larger send returns later, when the bucket has drained more.
-        const std::uint32_t fits = std::min(available, roomAt(nowNs + sendNs));
-        if (fits >= least) {
-            video.count = std::min(available, roomAt(nowNs + packetEstimateNs_ * fits));
+        // A larger send returns later still, when the bucket has drained more.
+        const std::uint32_t count = std::min(available, roomAt(nowNs + sendNs));
+        if (count >= least) {
+            video.count = count;
             return video;
         }
     }
@@ -84,6 +105,7 @@ SendScheduler::Video SendScheduler::NextVideo(std::int64_t nowNs) const {
     const std::uint32_t pacing = next_ + wanted > burst ? next_ + wanted - burst : 0;
     const std::int64_t paceNs = std::max(nowNs, ReadNs(pacing) - plan_.leadNs);
     video.wakeNs = paceNs;
+    video.behind = available >= wanted;
     if (const std::uint32_t room = roomAt(paceNs + sendNs); room < least) {
         // The first nanosecond the bucket has room: the level falls by one a
         // TDRAIN, so it is at most that many TDRAIN away.
@@ -119,10 +141,10 @@ SendStep SendScheduler::Next(std::int64_t nowNs) const {
     }
     step.wakeNs = video.wakeNs;
     if (video.wakeNs != kNeverNs) {
-        // A sleep ends late: it starts that much early, and close to the next
-        // read the rest is spun.
-        const std::int64_t sleepNs =
-            std::min(video.wakeNs - wakeLateNs_, video.deadlineNs - plan_.wakeAllowanceNs);
+        // A sleep ends late: behind the pace it starts that much early; close
+        // to the next read the rest is spun.
+        const std::int64_t sleepNs = std::min(video.wakeNs - (video.behind ? wakeLateNs_ : 0),
+                                              video.deadlineNs - plan_.wakeAllowanceNs);
         step.sleepUntilNs = sleepNs - nowNs < kSpunWaitNs ? nowNs : sleepNs;
     }
     for (const SendStream stream : {SendStream::kAnc, SendStream::kAudio}) {
@@ -141,9 +163,8 @@ void SendScheduler::Sent(const SendStep& step, std::int64_t callNs, std::int64_t
     case SendStream::kVideo: {
         if (pictures_.empty()) return;
         for (std::uint32_t i = 0; i < step.count; ++i) bucket_.Arrive(returnNs);
-        constexpr std::uint32_t kKept = sizeof packetNs_ / sizeof packetNs_[0];
-        packetNs_[sends_++ % kKept] = step.count > 0 ? std::max<std::int64_t>(0, returnNs - callNs) / step.count : 0;
-        packetEstimateNs_ = *std::min_element(packetNs_, packetNs_ + std::min(sends_, kKept));
+        constexpr std::uint32_t kKept = sizeof pastSends_ / sizeof pastSends_[0];
+        pastSends_[sends_++ % kKept] = {step.count, std::max<std::int64_t>(0, returnNs - callNs)};
         next_ += step.count;
         if (next_ >= plan_.model.packetsPerPicture) {
             pictures_.pop_front();

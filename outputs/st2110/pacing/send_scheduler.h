@@ -8,13 +8,15 @@
 // ahead of their pace) as far as the network bucket's ceiling allows. The
 // bucket counts the packets in when their send returned, as the receiver
 // sees them no earlier; a send is planned to return after the shortest time
-// a packet took in the last sends, so one that takes as long arrives when
+// the last sends give for its size, so one that takes as long arrives when
 // the bucket has room, and one that takes longer only leaves it lower. After
 // a stall the packets that fell due go as fast as the bucket drains (one per
 // TDRAIN, within the ceiling), which gains on the reads until the lead is
-// back. A sleep is planned to end at its wake-up by starting it as much
-// earlier as sleeps have lately ended late; the rest of a wait, and a wait
-// whose next read is closer than a wake-up's lateness, is spun. A picture's packets follow the whole of the picture before (RTP
+// back. A wait for the pace may end late (the lead absorbs it, and the pace
+// is absolute); a wait for the bucket starts its sleep as much early as
+// sleeps have lately ended late and spins the rest, since a late send there
+// loses drain for good. A wait whose next read is closer than a wake-up's
+// lateness is spun. A picture's packets follow the whole of the picture before (RTP
 // sequence order), however late that one is.
 //
 // Audio and ancillary packets leave once their due time has passed; one due
@@ -57,8 +59,8 @@ public:
     // `step`'s packets left in a send called at `callNs` that returned at
     // `returnNs`.
     void Sent(const SendStep& step, std::int64_t callNs, std::int64_t returnNs);
-    // A sleep ended `lateNs` after its deadline: sleeps are planned that
-    // much early (an average of the last ones) and the rest is spun.
+    // A sleep ended `lateNs` after its deadline: sleeps are planned as much
+    // early as the median of the last ones, and the rest is spun.
     void WokeLate(std::int64_t lateNs);
 
     bool VideoDone() const { return pictures_.empty(); }
@@ -76,6 +78,7 @@ private:
         std::uint32_t count = 0;
         std::int64_t wakeNs = kNeverNs;
         std::int64_t deadlineNs = kNeverNs;  // the next packet's read
+        bool behind = false;                 // the bucket, not the pace, holds the packets back
     };
     Video NextVideo(std::int64_t nowNs) const;
     const std::deque<std::int64_t>& Timed(SendStream stream) const;
@@ -85,10 +88,17 @@ private:
     std::uint64_t picturesAdded_ = 0;
     std::uint32_t next_ = 0;  // of the front picture
     st2110_21::NetworkBucket bucket_;
-    std::int64_t packetNs_[8] = {};  // a packet's share of each of the last video sends, the oldest overwritten
+    // The shortest a send of `count` packets may take, by the last sends.
+    std::int64_t SendEstimateNs(std::uint32_t count) const;
+    struct PastSend {
+        std::uint32_t count = 0;
+        std::int64_t durationNs = 0;
+    };
+    PastSend pastSends_[8] = {};  // the last video sends, the oldest overwritten
     std::uint32_t sends_ = 0;
-    std::int64_t packetEstimateNs_ = 0;  // the shortest of them
-    std::int64_t wakeLateNs_;            // how late sleeps end, on average
+    std::int64_t wakeLatesNs_[15] = {};  // of the last sleeps, the oldest overwritten
+    std::uint32_t sleeps_ = 0;
+    std::int64_t wakeLateNs_;            // their median
     std::deque<std::int64_t> audio_, anc_;
 };
 
