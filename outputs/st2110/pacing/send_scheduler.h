@@ -94,7 +94,7 @@ private:
         std::uint32_t count = 0;
         std::int64_t durationNs = 0;
     };
-    PastSend pastSends_[8] = {};  // the last video sends, the oldest overwritten
+    PastSend pastSends_[32] = {};  // the last video sends, the oldest overwritten
     std::uint32_t sends_ = 0;
     std::int64_t wakeLatesNs_[15] = {};  // of the last sleeps, the oldest overwritten
     std::uint32_t sleeps_ = 0;
