@@ -19,7 +19,10 @@ constexpr std::int64_t kLongestWakeLateNs = 60'000;
 }  // namespace
 
 SendScheduler::SendScheduler(const PacingPlan& plan)
-    : plan_(plan), bucket_(plan.model.tDrainS), wakeLateNs_(kTypicalWakeLateNs) {}
+    : plan_(plan),
+      bucket_(plan.model.tDrainS),
+      shortestSendNs_(plan.bucketCeiling + 1, kNeverNs),
+      wakeLateNs_(kTypicalWakeLateNs) {}
 
 void SendScheduler::WokeLate(std::int64_t lateNs) {
     // The median, so that a stall now and then does not make every sleep
@@ -54,16 +57,11 @@ std::int64_t SendScheduler::ReadNs(std::uint32_t position) const {
 
 std::int64_t SendScheduler::SendEstimateNs(std::uint32_t count) const {
     // A send's time grows with its packets from a fixed part, so one of
-    // `count` takes at least count / c of a past send of c >= count; a past
-    // send that was held up only counts for more, and the shortest is taken.
-    constexpr std::uint32_t kKept = sizeof pastSends_ / sizeof pastSends_[0];
+    // `count` takes at least count / c of the shortest send of c >= count.
     std::int64_t shortest = kNeverNs;
-    for (std::uint32_t i = 0; i < std::min(sends_, kKept); ++i) {
-        const PastSend& past = pastSends_[i];
-        if (past.count == 0) continue;
-        const std::int64_t share =
-            past.count <= count ? past.durationNs : past.durationNs * count / past.count;
-        shortest = std::min(shortest, share);
+    for (std::uint32_t c = 1; c < shortestSendNs_.size(); ++c) {
+        if (shortestSendNs_[c] == kNeverNs) continue;
+        shortest = std::min(shortest, c <= count ? shortestSendNs_[c] : shortestSendNs_[c] * count / c);
     }
     return shortest == kNeverNs ? 0 : shortest;
 }
@@ -163,8 +161,10 @@ void SendScheduler::Sent(const SendStep& step, std::int64_t callNs, std::int64_t
     case SendStream::kVideo: {
         if (pictures_.empty()) return;
         for (std::uint32_t i = 0; i < step.count; ++i) bucket_.Arrive(returnNs);
-        constexpr std::uint32_t kKept = sizeof pastSends_ / sizeof pastSends_[0];
-        pastSends_[sends_++ % kKept] = {step.count, std::max<std::int64_t>(0, returnNs - callNs)};
+        if (step.count < shortestSendNs_.size()) {
+            std::int64_t& shortest = shortestSendNs_[step.count];
+            shortest = std::min(shortest, std::max<std::int64_t>(0, returnNs - callNs));
+        }
         next_ += step.count;
         if (next_ >= plan_.model.packetsPerPicture) {
             pictures_.pop_front();

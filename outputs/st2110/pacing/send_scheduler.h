@@ -8,8 +8,10 @@
 // ahead of their pace) as far as the network bucket's ceiling allows. The
 // bucket counts the packets in when their send returned, as the receiver
 // sees them no earlier; a send is planned to return after the shortest time
-// the last sends give for its size, so one that takes as long arrives when
-// the bucket has room, and one that takes longer only leaves it lower. After
+// a send of its size has taken so far, so one that takes as long arrives
+// when the bucket has room, and one that takes longer only leaves it lower
+// (a shortest time over a window of recent sends let a quicker send
+// overfill the bucket). After
 // a stall the packets that fell due go as fast as the bucket drains (one per
 // TDRAIN, within the ceiling), which gains on the reads until the lead is
 // back. A wait for the pace may end late (the lead absorbs it, and the pace
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <vector>
 
 #include "outputs/st2110/pacing/pacing_plan.h"
 
@@ -88,14 +91,10 @@ private:
     std::uint64_t picturesAdded_ = 0;
     std::uint32_t next_ = 0;  // of the front picture
     st2110_21::NetworkBucket bucket_;
-    // The shortest a send of `count` packets may take, by the last sends.
+    // The shortest a send of `count` packets may take, by the sends so far.
     std::int64_t SendEstimateNs(std::uint32_t count) const;
-    struct PastSend {
-        std::uint32_t count = 0;
-        std::int64_t durationNs = 0;
-    };
-    PastSend pastSends_[32] = {};  // the last video sends, the oldest overwritten
-    std::uint32_t sends_ = 0;
+    // The shortest send of each size so far (index: packets); kNeverNs: none.
+    std::vector<std::int64_t> shortestSendNs_;
     std::int64_t wakeLatesNs_[15] = {};  // of the last sleeps, the oldest overwritten
     std::uint32_t sleeps_ = 0;
     std::int64_t wakeLateNs_;            // their median
