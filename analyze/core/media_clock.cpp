@@ -36,22 +36,17 @@ PictureCadence::PictureCadence(std::uint32_t clockRate, std::uint32_t rateNumera
 std::int64_t PictureCadence::PictureOf(std::int64_t ticks, bool& onCadence) const {
     onCadence = false;
     if (!Valid() || ticks < 0) return -1;
-    // Picture k starts at k x clockRate x den / num ticks. With
-    // M = clockRate x den: k = ticks x num / M, exact when the remainder of
-    // ticks x num over M is within one tick (num units) of a multiple.
+    // Picture k starts at x = k x clockRate x den / num ticks, stamped
+    // floor(x). With M = clockRate x den, ticks = floor(x) exactly when
+    // ticks x num <= k x M < ticks x num + num: k is the least picture
+    // starting at or after the tick count, less than one tick after it.
     const std::uint64_t m = clockRate_ * rateDenominator_;
     const auto t = static_cast<std::uint64_t>(ticks);
     const std::uint64_t quotient = t / m;  // whole periods of M ticks: num pictures each
-    const std::uint64_t remainder = (t % m) * rateNumerator_;
-    std::uint64_t k = quotient * rateNumerator_ + remainder / m;
-    const std::uint64_t offset = remainder % m;  // in ticks x num
-    // The whole tick at or after the exact start: offset below num units.
-    if (offset < rateNumerator_) onCadence = true;
-    if (m - offset < rateNumerator_) {  // just before the next picture's exact start
-        onCadence = true;
-        ++k;
-    }
-    return static_cast<std::int64_t>(k);
+    const std::uint64_t scaled = (t % m) * rateNumerator_;
+    const std::uint64_t next = (scaled + m - 1) / m;  // pictures of the period starting at or after
+    onCadence = next * m - scaled < rateNumerator_;
+    return static_cast<std::int64_t>(quotient * rateNumerator_ + (onCadence ? next : scaled / m));
 }
 
 std::int64_t PictureCadence::StartNs(std::int64_t picture) const {

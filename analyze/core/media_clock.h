@@ -28,8 +28,9 @@ std::int64_t MediaClockAtFrame(std::int64_t frame, std::uint32_t clockRate, std:
 class PictureCadence {
 public:
     PictureCadence(std::uint32_t clockRate, std::uint32_t rateNumerator, std::uint32_t rateDenominator);
-    // The picture index of a tick count, and whether the count lies within
-    // one tick of that picture's exact start (on the epoch's cadence).
+    // The picture index of a tick count, and whether the count is that
+    // picture's exact start in whole ticks, toward zero, as the sender
+    // stamps it (on the epoch's cadence); one tick either side is not.
     std::int64_t PictureOf(std::int64_t ticks, bool& onCadence) const;
     bool Valid() const { return rateNumerator_ > 0 && rateDenominator_ > 0; }
     // The exact start of picture k on the PTP timescale, in nanoseconds

@@ -24,7 +24,11 @@ SequenceEvent SequenceTracker::Next(std::uint16_t sequence, std::uint32_t& gap) 
         return SequenceEvent::kGap;
     }
     const std::uint64_t behind = static_cast<std::uint64_t>(-std::int32_t{ahead});
-    if (behind >= kWindow) return SequenceEvent::kTooLate;
+    if (behind >= kWindow) {
+        ++counts_.reordered;
+        if (counts_.lost > 0) --counts_.lost;
+        return SequenceEvent::kTooLate;
+    }
     const std::uint64_t extended = highest_ - behind;
     if (Seen(extended)) {
         ++counts_.duplicates;

@@ -1,6 +1,8 @@
 // Follows one stream's RTP sequence numbers: packets lost in gaps, packets
 // received twice, and packets that arrived after a later one (which fill the
-// gap they left, so a reordering is not counted as a loss).
+// gap they left, so a reordering is not counted as a loss). A packet more
+// than the window behind cannot be told from a duplicate: it is taken for
+// a late one, which filled its gap.
 #pragma once
 
 #include <bitset>
@@ -25,8 +27,9 @@ public:
     // The highest sequence number so far, extended past its wraps.
     std::uint64_t Highest() const { return highest_; }
 
-private:
     static constexpr std::uint32_t kWindow = 4096;  // packets remembered behind the highest
+
+private:
     bool Seen(std::uint64_t extended) const { return seen_[extended % kWindow]; }
 
     bool started_ = false;

@@ -63,32 +63,103 @@ TEST(SequenceTrackerTest, TellsGapsDuplicatesAndReorderingApart) {
     EXPECT_EQ(tracker.Counts().reordered, 1u);
 }
 
-TEST(MediaClockTest, CadenceOf1001RatesIsExactAndOffsetsAreFound) {
-    // 59.94: picture k starts at k x 1501.5 ticks; both whole ticks around
-    // the exact start are on the cadence, one more is not.
-    const PictureCadence cadence(90000, 60000, 1001);
+TEST(SequenceTrackerTest, ALatePacketAfterTheWindowWrappedIsReorderedNotADuplicate) {
+    // 0 to 8000 with 4196 held back: its slot in the 4096-packet window was
+    // packet 100's, so it is found only if the window forgets as it moves.
+    SequenceTracker tracker;
+    std::uint32_t gap = 0;
+    for (std::uint16_t sequence = 0; sequence <= 8000; ++sequence)
+        if (sequence != 4196) tracker.Next(sequence, gap);
+    EXPECT_EQ(tracker.Counts().lost, 1u);
+    EXPECT_EQ(tracker.Next(4196, gap), SequenceEvent::kReordered);
+    EXPECT_EQ(tracker.Counts().lost, 0u);
+    EXPECT_EQ(tracker.Counts().reordered, 1u);
+    EXPECT_EQ(tracker.Counts().duplicates, 0u);
+    // Beyond the window a late one cannot be told from a duplicate: it is
+    // taken for a late one that filled its gap.
+    for (std::uint16_t sequence = 8001; sequence <= 12000; ++sequence)
+        if (sequence != 8100) tracker.Next(sequence, gap);
+    tracker.Next(12300, gap);
+    EXPECT_EQ(tracker.Next(8100, gap), SequenceEvent::kTooLate);
+    EXPECT_EQ(tracker.Counts().reordered, 2u);
+    EXPECT_EQ(tracker.Counts().lost, 299u);  // 12001 to 12299
+}
+
+TEST(MediaClockTest, OnlyThePicturesStartInWholeTicksIsOnTheCadence) {
+    // Picture k starts at k x rate x den / num ticks; the sender stamps
+    // that toward zero, and one tick either side is off the cadence.
     struct Case {
+        std::uint32_t clockRate, numerator, denominator;
         std::int64_t ticks;
         std::int64_t picture;
         bool on;
     };
-    const std::int64_t far = std::int64_t{1797000000} * 60000 / 1001;  // picture near 2026 on TAI
-    const std::int64_t farTicks = far * 3003 / 2;  // far x 1501.5, whole
-    const Case cases[] = {{0, 0, true},       {1501, 1, true},  {1502, 1, true}, {1500, 1, false},
-                          {3003, 2, true},    {3010, 2, false}, {farTicks, far, true}, {farTicks + 3, far, false}};
+    const std::int64_t far = std::int64_t{1797000000} * 60000 / 1001;  // a picture near 2026 on TAI
+    const std::int64_t farTicks = far * 3003 / 2;                       // far x 1501.5, whole
+    const Case cases[] = {
+        // 59.94 at 90 kHz: picture 1 at 1501.5 ticks, stamped 1501.
+        {90000, 60000, 1001, 0, 0, true},
+        {90000, 60000, 1001, 1501, 1, true},
+        {90000, 60000, 1001, 1502, 1, false},
+        {90000, 60000, 1001, 1500, 1, false},
+        {90000, 60000, 1001, 3003, 2, true},
+        {90000, 60000, 1001, 3002, 2, false},
+        {90000, 60000, 1001, farTicks, far, true},
+        {90000, 60000, 1001, farTicks + 1, far, false},
+        // 50 at 90 kHz: whole ticks.
+        {90000, 50, 1, 1800, 1, true},
+        {90000, 50, 1, 1801, 1, false},
+        {90000, 50, 1, 1799, 1, false},
+        // 48 kHz: 25 Hz whole (1920), 59.94 at 800.8 and 1601.6 ticks.
+        {48000, 25, 1, 1920, 1, true},
+        {48000, 25, 1, 1921, 1, false},
+        {48000, 25, 1, 1919, 1, false},
+        {48000, 60000, 1001, 800, 1, true},
+        {48000, 60000, 1001, 801, 1, false},
+        {48000, 60000, 1001, 1601, 2, true},
+        {48000, 60000, 1001, 1602, 2, false},
+        {48000, 60000, 1001, 1600, 2, false},
+    };
     for (const Case& c : cases) {
+        const PictureCadence cadence(c.clockRate, c.numerator, c.denominator);
         bool on = false;
         const std::int64_t picture = cadence.PictureOf(c.ticks, on);
-        EXPECT_EQ(on, c.on) << c.ticks;
+        EXPECT_EQ(on, c.on) << c.clockRate << " Hz, " << c.ticks << " ticks";
         if (c.on) {
             EXPECT_EQ(picture, c.picture) << c.ticks;
+            EXPECT_EQ(MediaClockAtFrame(picture, c.clockRate, c.numerator, c.denominator), c.ticks);
         }
     }
-    // A timestamp is unwrapped to the tick count nearest its arrival.
-    const std::int64_t arrivalNs = std::int64_t{1797000000} * 1000000000;
-    const std::int64_t ticks = UnwrapTimestamp(static_cast<std::uint32_t>(farTicks), arrivalNs, 90000);
-    EXPECT_LT(std::llabs(ticks - std::int64_t{1797000000} * 90000), std::int64_t{1} << 31);
-    EXPECT_EQ(ticks % (std::int64_t{1} << 32), farTicks % (std::int64_t{1} << 32));
+}
+
+TEST(MediaClockTest, TimestampsUnwrapToTheTickCountNearestTheirArrival) {
+    // Both sides of a wrap of the 32-bit timestamp: 90 kHz wraps every
+    // 47721.86 s, 48 kHz every 89478.49 s.
+    constexpr std::int64_t kWrap = std::int64_t{1} << 32;
+    struct Case {
+        std::uint32_t clockRate;
+        std::int64_t arrivalTicks;  // the full count at arrival
+        std::int64_t stampTicks;    // the full count stamped
+    };
+    const std::int64_t wrap90 = 37665 * kWrap;  // a wrap in 2026 at 90 kHz
+    const std::int64_t wrap48 = 20087 * kWrap;
+    const Case cases[] = {
+        {90000, wrap90 + 90, wrap90 - 90},    // stamped before the wrap, arrived after it
+        {90000, wrap90 - 90, wrap90 + 90},    // stamped after it (a sender ahead), arrived before
+        {90000, wrap90 + 900000, wrap90 + 899000},
+        {90000, wrap90 - 1, wrap90 - 2},
+        {48000, wrap48 + 48, wrap48 - 4800},
+        {48000, wrap48 - 48, wrap48 + 48},
+    };
+    for (const Case& c : cases) {
+        // Whole ticks at arrival, as nanoseconds.
+        const std::int64_t arrivalNs = c.arrivalTicks / c.clockRate * 1000000000 +
+                                       (c.arrivalTicks % c.clockRate) * 1000000000 / c.clockRate + 1;
+        const auto timestamp = static_cast<std::uint32_t>(c.stampTicks % kWrap);
+        EXPECT_EQ(UnwrapTimestamp(timestamp, arrivalNs, c.clockRate), c.stampTicks)
+            << c.clockRate << " Hz, " << c.arrivalTicks << " arrival ticks";
+        EXPECT_EQ(TicksToNs(c.stampTicks, c.clockRate) / 1000000000, c.stampTicks / c.clockRate);
+    }
 }
 
 // A 10-bit row of the wipe, Cb Y0 Cr Y1 packed in 5 bytes.
