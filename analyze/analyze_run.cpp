@@ -12,6 +12,7 @@
 #include "analyze/input/packet_source.h"
 #include "analyze/input/sdp_reader.h"
 #include "analyze/report/text_report.h"
+#include "analyze/report/verdict.h"
 #include "analyze/session.h"
 
 namespace kestrum::analyze {
@@ -113,7 +114,7 @@ std::string UsageText() {
            "found, 2 the input cannot be used (one line on standard error says why).\n";
 }
 
-std::string VersionText() { return std::string("kestrum-analyze ") + KESTRUM_ANALYZE_VERSION + "\n"; }
+std::string VersionText() { return std::string("kestrum-analyze ") + AnalyzerVersion() + "\n"; }
 
 int ParseArguments(const std::vector<std::string>& arguments, RunOptions& options, std::string& why) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -202,7 +203,7 @@ int RunFiles(const RunOptions& options, std::string& out, const std::atomic<bool
         out = "kestrum-analyze: the report " + Printable(options.htmlPath) + " cannot be written\n";
         return kUnusable;
     }
-    return session.FaultCount() == 0 ? 0 : 1;
+    return JudgeSession(session).status;
 }
 
 }  // namespace
@@ -301,7 +302,7 @@ int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& st
         out = "kestrum-analyze: the report " + Printable(options.htmlPath) + " cannot be written\n";
         return kUnusable;
     }
-    return session.FaultCount() == 0 ? 0 : 1;
+    return JudgeSession(session).status;
 }
 
 }  // namespace kestrum::analyze

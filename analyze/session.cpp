@@ -1,5 +1,7 @@
 #include "analyze/session.h"
 
+#include <algorithm>
+
 #include "analyze/input/offload_segments.h"
 #include "analyze/streams/audio_analyzer.h"
 #include "analyze/streams/video_analyzer.h"
@@ -42,6 +44,7 @@ void Session::Datagram(const analyze::Datagram& datagram) {
         if (d.destination != datagram.destination || d.port != datagram.port) continue;
         if (analyzers_.empty()) {
             firstTaiNs_ = arrivalTaiNs;
+            totals_.startUtcNs = datagram.arrivalUtcNs;
             Start(arrivalTaiNs);
         }
         ++totals_.matched;
@@ -61,7 +64,23 @@ void Session::Datagram(const analyze::Datagram& datagram) {
 }
 
 void Session::Finish() {
-    for (auto& analyzer : analyzers_) analyzer->Finish(lastTaiNs_);
+    // The video first: where its pictures carried the signal is the span in
+    // which the other streams owe theirs (not the black before and after).
+    std::int64_t from = -1;
+    std::int64_t to = -1;
+    for (std::size_t i = 0; i < analyzers_.size(); ++i) {
+        if (descriptions_[i].essence != Essence::kVideo) continue;
+        analyzers_[i]->Finish(lastTaiNs_);
+        const StreamResult& video = analyzers_[i]->Result();
+        if (video.signalFromNs < 0) continue;
+        from = from < 0 ? video.signalFromNs : std::min(from, video.signalFromNs);
+        to = std::max(to, video.signalToNs);
+    }
+    for (std::size_t i = 0; i < analyzers_.size(); ++i) {
+        if (descriptions_[i].essence == Essence::kVideo) continue;
+        if (from >= 0) analyzers_[i]->SignalSpan(from, to);
+        analyzers_[i]->Finish(lastTaiNs_);
+    }
     totals_.durationS = (lastTaiNs_ - firstTaiNs_) / 1e9;
 }
 
@@ -72,9 +91,14 @@ std::vector<const StreamResult*> Session::Results() const {
     return results;
 }
 
+void Session::AddResult(StreamResult result) {
+    result.Conclude(0);
+    extraResults_.push_back(std::move(result));
+}
+
 std::uint64_t Session::FaultCount() const {
     std::uint64_t count = 0;
-    for (const StreamResult* result : Results()) count += result->faults.size() + result->faultsLeftOut;
+    for (const StreamResult* result : Results()) count += result->FaultTotal();
     return count;
 }
 

@@ -31,6 +31,7 @@ struct SessionTotals {
     std::string damagedEnd;              // the capture ends in a cut or damaged record: what libpcap said
     bool interrupted = false;            // the reading was stopped (Ctrl+C, SIGTERM) before the end
     double durationS = 0;
+    std::int64_t startUtcNs = 0;  // the first packet of the described streams, on the capture's clock
 };
 
 class Session {
@@ -39,8 +40,9 @@ public:
             ReadSchedule readSchedule = ReadSchedule::kAuto);
     void Datagram(const analyze::Datagram& datagram);
     void Finish();
-    // A result made elsewhere (the virtual output's capture files).
-    void AddResult(StreamResult result) { extraResults_.push_back(std::move(result)); }
+    // A result made elsewhere (the files of the virtual and GStreamer
+    // outputs), concluded here as the streams' own are.
+    void AddResult(StreamResult result);
     std::vector<const StreamResult*> Results() const;
     SessionTotals& Totals() { return totals_; }
     const SessionTotals& Totals() const { return totals_; }

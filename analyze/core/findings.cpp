@@ -28,6 +28,9 @@ const char* FaultName(FaultKind kind) {
     case FaultKind::kBadPayload: return "bad-payload";
     case FaultKind::kStreamMissing: return "stream-missing";
     case FaultKind::kFileIncomplete: return "file-incomplete";
+    case FaultKind::kWrongPayloadType: return "wrong-payload-type";
+    case FaultKind::kSdpMismatch: return "sdp-mismatch";
+    case FaultKind::kNothingJudged: return "nothing-judged";
     }
     return "?";
 }

@@ -33,7 +33,11 @@ enum class FaultKind {
     kBadPayload,
     kStreamMissing,
     kFileIncomplete,  // a file its writer never finished (a pipeline error, a killed writer)
+    kWrongPayloadType,
+    kSdpMismatch,
+    kNothingJudged,
 };
+inline constexpr int kFaultKinds = static_cast<int>(FaultKind::kNothingJudged) + 1;
 
 // A short name for text and JSON ("lost-packet", "burst-above-cmax", ...).
 const char* FaultName(FaultKind kind);
@@ -42,6 +46,16 @@ struct Fault {
     FaultKind kind = FaultKind::kLostPacket;
     std::int64_t arrivalNs = 0;  // TAI
     std::string detail;
+};
+
+// What of a stream's signal was judged (found the signal or not), and what
+// was only counted: the black pictures and the silence before the signal's
+// first frame and after its last (a playout's start-up and end gaps) carry
+// nothing to judge.
+struct Coverage {
+    std::uint64_t judged = 0;
+    std::uint64_t before = 0;
+    std::uint64_t after = 0;
 };
 
 // A value over time, for the plots (thinned to a bounded count of points).

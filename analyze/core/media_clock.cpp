@@ -46,7 +46,7 @@ std::int64_t PictureCadence::PictureOf(std::int64_t ticks, bool& onCadence) cons
     const std::uint64_t scaled = (t % m) * rateNumerator_;
     const std::uint64_t next = (scaled + m - 1) / m;  // pictures of the period starting at or after
     onCadence = next * m - scaled < rateNumerator_;
-    return static_cast<std::int64_t>(quotient * rateNumerator_ + (onCadence ? next : scaled / m));
+    return static_cast<std::int64_t>(quotient * rateNumerator_ + (onCadence ? next : (scaled + m / 2) / m));
 }
 
 std::int64_t PictureCadence::StartNs(std::int64_t picture) const {

@@ -28,7 +28,8 @@ std::int64_t MediaClockAtFrame(std::int64_t frame, std::uint32_t clockRate, std:
 class PictureCadence {
 public:
     PictureCadence(std::uint32_t clockRate, std::uint32_t rateNumerator, std::uint32_t rateDenominator);
-    // The picture index of a tick count, and whether the count is that
+    // The picture index of a tick count (the nearest when off the cadence),
+    // and whether the count is that
     // picture's exact start in whole ticks, toward zero, as the sender
     // stamps it (on the epoch's cadence); one tick either side is not.
     std::int64_t PictureOf(std::int64_t ticks, bool& onCadence) const;

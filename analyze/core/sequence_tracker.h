@@ -26,6 +26,8 @@ public:
     const SequenceCounts& Counts() const { return counts_; }
     // The highest sequence number so far, extended past its wraps.
     std::uint64_t Highest() const { return highest_; }
+    // The last sequence number given, extended as Highest is.
+    std::uint64_t Last() const { return last_; }
 
     static constexpr std::uint32_t kWindow = 4096;  // packets remembered behind the highest
 
@@ -34,6 +36,7 @@ private:
 
     bool started_ = false;
     std::uint64_t highest_ = 0;
+    std::uint64_t last_ = 0;
     std::bitset<kWindow> seen_;
     SequenceCounts counts_;
 };

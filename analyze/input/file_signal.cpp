@@ -45,6 +45,7 @@ void FilePictureJudge::Picture(const std::uint8_t* line, std::int64_t lineBytes,
     const std::int64_t picture = picture_++;
     const std::int64_t atNs = picture * pictureNs_;
     ++video_.pictures;
+    ++video_.pictureCoverage.judged;
     const auto reading = signal_readers::ReadWipePicture(line, static_cast<std::int32_t>(video_.description.width), 1,
                                                          lineBytes, format);
     if (!linesEqual || !reading.Ok() || modulus_ <= 0) {
@@ -68,11 +69,13 @@ void FilePictureJudge::Picture(const std::uint8_t* line, std::int64_t lineBytes,
 void FilePictureJudge::Gap() {
     ++picture_;
     ++video_.pictures;
+    ++(video_.pictureCoverage.judged == 0 ? video_.pictureCoverage.before : video_.pictureCoverage.after);
 }
 
 void FilePictureJudge::Missing() {
     const std::int64_t picture = picture_++;
     ++video_.pictures;
+    ++video_.pictureCoverage.judged;
     video_.AddFault(FaultKind::kPictureSkipped, picture * pictureNs_,
                     "picture " + std::to_string(picture) + " is black: a frame missing at the output");
 }
@@ -103,6 +106,9 @@ void FileSoundJudge::Slice(const std::uint8_t* samples, std::uint32_t frames) {
 }
 
 void FileSoundJudge::Finish() {
+    // Silence to the end of the file is its end gap.
+    tone_.Finish(false);
+    audio_.sampleCoverage = tone_.Counts();
     if (av_ == nullptr || audio_.avLagSamples.count > 0) return;
     audio_.avNote = av_->Usable() ? "no frame's audio lay in unbroken tone" : "the rates give no tone period";
 }

@@ -44,8 +44,8 @@ public:
     // its first line packed as the wipe reader takes it (`format` one of the
     // output contract's video formats), and whether its other lines equal it.
     void Picture(const std::uint8_t* line, std::int64_t lineBytes, std::int32_t format, bool linesEqual);
-    // A black picture before the signal began (the start-up gap): its
-    // place counts, nothing is judged.
+    // A black picture before the signal began or after it ended (the
+    // start-up and end gaps): its place counts, nothing is judged.
     void Gap();
     // A black picture amid the signal: a frame the output missed.
     void Missing();

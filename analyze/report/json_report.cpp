@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "analyze/report/text_report.h"
+#include "analyze/report/verdict.h"
 
 namespace kestrum::analyze {
 namespace {
@@ -36,6 +37,21 @@ std::string SpreadJson(const Spread& s) {
            ",\"max\":" + Number(s.max) + ",\"deviation\":" + Number(s.Deviation()) + "}";
 }
 
+std::string CoverageJson(const Coverage& c) {
+    return "{\"judged\":" + std::to_string(c.judged) + ",\"before\":" + std::to_string(c.before) +
+           ",\"after\":" + std::to_string(c.after) + "}";
+}
+
+// Every kind found, with its count: {"lost-packet":3,...}
+std::string KindsJson(const std::uint64_t (&counts)[kFaultKinds]) {
+    std::string json = "{";
+    for (int k = 0; k < kFaultKinds; ++k)
+        if (counts[k] > 0)
+            json += std::string(json.size() > 1 ? "," : "") + "\"" + FaultName(static_cast<FaultKind>(k)) +
+                    "\":" + std::to_string(counts[k]);
+    return json + "}";
+}
+
 const char* EssenceName(Essence e) {
     return e == Essence::kVideo ? "video" : e == Essence::kAudio ? "audio" : "ancillary";
 }
@@ -50,25 +66,39 @@ std::string Notes(const Session& session) {
 
 std::string JsonReport(const Session& session, const std::string& source) {
     const SessionTotals& t = session.Totals();
-    std::string json = "{\"source\":" + Quoted(source) + ",\"durationS\":" + Number(t.durationS) +
+    const Verdict verdict = JudgeSession(session);
+    std::uint64_t byKind[kFaultKinds] = {};
+    for (const StreamResult* r : session.Results())
+        for (int k = 0; k < kFaultKinds; ++k) byKind[k] += r->faultCounts[k];
+    std::string json = "{\"source\":" + Quoted(source) + ",\"version\":" + Quoted(AnalyzerVersion()) +
+                       ",\"network\":" + (FromNetwork(session) ? "true" : "false") + ",\"startUtc\":" +
+                       (FromNetwork(session) ? Quoted(UtcText(t.startUtcNs)) : std::string("null")) +
+                       ",\"durationS\":" + Number(t.durationS) +
                        ",\"datagrams\":" + std::to_string(t.datagrams) + ",\"matched\":" + std::to_string(t.matched) +
                        ",\"fragments\":" + std::to_string(t.fragments) + ",\"kernelDrops\":" +
                        std::to_string(t.kernelDrops) + ",\"interfaceDrops\":" + std::to_string(t.interfaceDrops) +
                        ",\"notes\":" + Notes(session) + ",\"faults\":" + std::to_string(session.FaultCount()) +
-                       ",\"clean\":" + (session.FaultCount() == 0 ? "true" : "false") + ",\"verdict\":" +
-                       Quoted(VerdictLine(session)) + ",\"streams\":[";
+                       ",\"faultKinds\":" + KindsJson(byKind) + ",\"clean\":" + (verdict.status == 0 ? "true" : "false") +
+                       ",\"status\":" + std::to_string(verdict.status) + ",\"verdict\":" + Quoted(verdict.line) +
+                       ",\"streams\":[";
     bool firstStream = true;
     for (const StreamResult* r : session.Results()) {
         json += firstStream ? "" : ",";
         firstStream = false;
         json += "{\"name\":" + Quoted(r->description.name) + ",\"mid\":" +
                 (r->description.mid.empty() ? std::string("null") : Quoted(r->description.mid)) + ",\"essence\":\"" + EssenceName(r->description.essence) +
-                "\",\"packets\":" + std::to_string(r->packets) + ",\"lost\":" + std::to_string(r->sequence.lost) +
-                ",\"duplicates\":" + std::to_string(r->sequence.duplicates) + ",\"reordered\":" +
-                std::to_string(r->sequence.reordered) + ",\"oversized\":" + std::to_string(r->oversized) + ",\"headerOnlyPackets\":" + std::to_string(r->headerOnlyPackets) +
-                ",\"latencyMs\":" + SpreadJson(r->latencyMs);
+                "\",\"notJudged\":" + (r->notJudged.empty() ? std::string("null") : Quoted(r->notJudged));
+        // Files carry no packets and no arrival times.
+        if (r->description.port != 0)
+            json += ",\"packets\":" + std::to_string(r->packets) + ",\"lost\":" + std::to_string(r->sequence.lost) +
+                    ",\"duplicates\":" + std::to_string(r->sequence.duplicates) + ",\"reordered\":" +
+                    std::to_string(r->sequence.reordered) + ",\"oversized\":" + std::to_string(r->oversized) +
+                    ",\"headerOnlyPackets\":" + std::to_string(r->headerOnlyPackets) +
+                    ",\"payloadType\":" + std::to_string(r->description.payloadType) + ",\"wrongPayloadType\":" +
+                    std::to_string(r->wrongPayloadType) + ",\"latencyMs\":" + SpreadJson(r->latencyMs);
         if (r->description.essence == Essence::kVideo) {
-            json += ",\"pictures\":" + std::to_string(r->pictures) + ",\"packetsPerPicture\":" +
+            json += ",\"pictures\":" + std::to_string(r->pictures) + ",\"pictureCoverage\":" +
+                    CoverageJson(r->pictureCoverage) + ",\"packetsPerPicture\":" +
                     std::to_string(r->packetsPerPicture) + ",\"st2110_21\":" + Quoted(r->TimingVerdict()) +
                     ",\"receiverReadsFrom\":" + (r->readSchedule.empty() ? std::string("null") : Quoted(r->readSchedule)) +
                     ",\"types\":{";
@@ -86,7 +116,8 @@ std::string JsonReport(const Session& session, const std::string& source) {
             }
             json += "}";
         } else if (r->description.essence == Essence::kAudio) {
-            json += ",\"sampleFrames\":" + std::to_string(r->sampleFrames) +
+            json += ",\"sampleFrames\":" + std::to_string(r->sampleFrames) + ",\"sampleCoverage\":" +
+                    CoverageJson(r->sampleCoverage) +
                     ",\"avLagSamples\":" + SpreadJson(r->avLagSamples) + ",\"avLagMs\":" +
                     (r->avLagSamples.count && r->description.clockRate
                          ? Number(r->avLagSamples.Mean() * 1e3 / r->description.clockRate)
@@ -94,7 +125,9 @@ std::string JsonReport(const Session& session, const std::string& source) {
                     ",\"avNote\":" + (r->avNote.empty() ? std::string("null") : Quoted(r->avNote));
         } else {
             json += ",\"keepAlives\":" + std::to_string(r->keepAlives) + ",\"keepAliveDelayMs\":" +
-                    SpreadJson(r->keepAliveDelayMs);
+                    SpreadJson(r->keepAliveDelayMs) + ",\"keepAliveLeadMs\":" + SpreadJson(r->keepAliveLeadMs) +
+                    ",\"keepAliveChainMs\":" + SpreadJson(r->keepAliveChainMs) + ",\"keepAliveNote\":" +
+                    (r->keepAliveNote.empty() ? std::string("null") : Quoted(r->keepAliveNote));
         }
         json += ",\"faultList\":[";
         for (std::size_t i = 0; i < r->faults.size(); ++i) {
@@ -102,7 +135,8 @@ std::string JsonReport(const Session& session, const std::string& source) {
             json += std::string(i ? "," : "") + "{\"kind\":\"" + FaultName(f.kind) + "\",\"timeS\":" +
                     Number((f.arrivalNs - r->startTaiNs) / 1e9) + ",\"detail\":" + Quoted(f.detail) + "}";
         }
-        json += "],\"faultsLeftOut\":" + std::to_string(r->faultsLeftOut) + "}";
+        json += "],\"faults\":" + std::to_string(r->FaultTotal()) + ",\"faultKinds\":" + KindsJson(r->faultCounts) +
+                ",\"faultsLeftOut\":" + std::to_string(r->faultsLeftOut) + "}";
     }
     return json + "]}\n";
 }

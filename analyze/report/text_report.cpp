@@ -1,7 +1,9 @@
 #include "analyze/report/text_report.h"
 
 #include <cstdio>
-#include <map>
+#include <ctime>
+
+#include "analyze/report/verdict.h"
 
 namespace kestrum::analyze {
 namespace {
@@ -33,34 +35,51 @@ std::string EssenceText(const StreamDescription& d) {
     return "";
 }
 
+// " (30 black pictures before the signal and 20 after it: counted, not judged)"
+std::string GapText(const Coverage& c, const char* before) {
+    if (c.before + c.after == 0) return "";
+    return " (" + std::to_string(c.before) + " " + before + " before the signal and " + std::to_string(c.after) +
+           " after it: counted, not judged)";
+}
+
+std::string SpreadText(const Spread& s) { return Format("min %.3f, mean %.3f, max %.3f", s.min, s.Mean(), s.max); }
+
+std::string FaultKinds(const StreamResult& r) {
+    std::string kinds;
+    for (int k = 0; k < kFaultKinds; ++k)
+        if (r.faultCounts[k] > 0)
+            kinds += (kinds.empty() ? "" : ", ") + std::to_string(r.faultCounts[k]) + " " +
+                     FaultName(static_cast<FaultKind>(k));
+    return kinds;
+}
+
 }  // namespace
 
-std::string VerdictLine(const Session& session) {
-    const std::uint64_t faults = session.FaultCount();
-    bool headerOnly = false;
-    for (const StreamResult* r : session.Results()) headerOnly = headerOnly || r->headerOnlyPackets > 0;
-    if (faults == 0 && headerOnly)
-        return "VERDICT: CLEAN on the network and timing checks only: the capture kept the packets' headers, so "
-               "the pictures, samples and keep-alives could not be judged";
-    if (faults == 0) {
-        std::string types;
-        for (const StreamResult* r : session.Results())
-            if (r->description.essence == Essence::kVideo) types += ", " + r->description.name + " " + r->TimingVerdict();
-        return "VERDICT: CLEAN: every packet, picture, sample and keep-alive arrived in order and on time" + types;
-    }
-    std::map<std::string, std::uint64_t> byKind;
-    for (const StreamResult* r : session.Results())
-        for (const Fault& f : r->faults) ++byKind[FaultName(f.kind)];
-    std::string kinds;
-    for (const auto& [name, count] : byKind) kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + name;
-    return "VERDICT: FAULTS: " + std::to_string(faults) + " found (" + kinds + ")";
+std::string UtcText(std::int64_t utcNs) {
+    const auto seconds = static_cast<std::time_t>(utcNs / 1000000000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d UTC", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  static_cast<int>(utcNs % 1000000000 / 1000));
+    return text;
 }
+
+std::string VerdictLine(const Session& session) { return JudgeSession(session).line; }
+
+const char* AnalyzerVersion() { return KESTRUM_ANALYZE_VERSION; }
 
 std::string TextReport(const Session& session, const std::string& source) {
     const SessionTotals& totals = session.Totals();
-    std::string text = "kestrum-analyze: " + source + ", " + Format("%.3f", totals.durationS) + " s, " +
-                       std::to_string(totals.datagrams) + " UDP datagrams, " + std::to_string(totals.matched) +
-                       " of the described streams";
+    const bool fromNetwork = FromNetwork(session);
+    std::string text = std::string("kestrum-analyze ") + AnalyzerVersion() + ": " + source;
+    if (fromNetwork)
+        text += ", " + Format("%.3f", totals.durationS) + " s from " + UtcText(totals.startUtcNs) + ", " +
+                std::to_string(totals.datagrams) + " UDP datagrams, " + std::to_string(totals.matched) +
+                " of the described streams";
+    else
+        text += ": the signal by its place in the files (no arrival times)";
     if (totals.fragments) text += ", " + std::to_string(totals.fragments) + " IP fragments left out";
     if (totals.kernelDrops) text += ", " + std::to_string(totals.kernelDrops) + " dropped by the capturing kernel";
     text += "\n";
@@ -74,18 +93,21 @@ std::string TextReport(const Session& session, const std::string& source) {
             text += "  network: " + std::to_string(r->packets) + " packets, " + std::to_string(r->sequence.lost) +
                 " lost, " + std::to_string(r->sequence.duplicates) + " duplicate, " +
                 std::to_string(r->sequence.reordered) + " reordered, " + std::to_string(r->oversized) +
-                " above " + std::to_string(d.maxUdpBytes) + " bytes\n";
-        if (r->headerOnlyPackets)
-            text += "  content: not judged, " + std::to_string(r->headerOnlyPackets) +
-                    " packets hold their headers only\n";
+                " above " + std::to_string(d.maxUdpBytes) + " bytes" +
+                (r->wrongPayloadType ? ", " + std::to_string(r->wrongPayloadType) + " not of payload type " +
+                                           std::to_string(d.payloadType)
+                                     : std::string()) +
+                "\n";
         if (r->latencyMs.count)
             text += "  latency (arrival - RTP time, ms): " +
                     Format("min %.3f, mean %.3f, max %.3f, deviation %.3f", r->latencyMs.min, r->latencyMs.Mean(),
                            r->latencyMs.max, r->latencyMs.Deviation()) +
                     "\n";
         if (d.essence == Essence::kVideo) {
-            text += "  pictures: " + std::to_string(r->pictures) + " whole, " + std::to_string(r->packetsPerPicture) +
-                    " packets each\n";
+            text += "  pictures: " + std::to_string(r->pictures) + (network ? " whole, " : ", ") +
+                    std::to_string(r->pictureCoverage.judged) + " judged" +
+                    GapText(r->pictureCoverage, "black ones") +
+                    (network ? ", " + std::to_string(r->packetsPerPicture) + " packets each" : std::string()) + "\n";
             if (r->modelsRun) {
                 text += std::string("  ST 2110-21: ") + r->TimingVerdict() +
                         (d.typeDeclared ? std::string(" (SDP declares ") + SenderTypeName(d.declaredType) + ")" : "") +
@@ -114,7 +136,9 @@ std::string TextReport(const Session& session, const std::string& source) {
                 text += "  ST 2110-21: not measured: " + r->modelsNote + "\n";
             }
         } else if (d.essence == Essence::kAudio) {
-            text += "  samples: " + std::to_string(r->sampleFrames) + " sample frames\n";
+            text += "  samples: " + std::to_string(r->sampleFrames) + " sample frames, " +
+                    std::to_string(r->sampleCoverage.judged) + " judged" + GapText(r->sampleCoverage, "silent ones") +
+                    "\n";
             if (r->avLagSamples.count) {
                 const Spread& lag = r->avLagSamples;
                 text += "  A/V (audio lag behind the video at each frame's start, modulo the tone's period): " +
@@ -126,19 +150,28 @@ std::string TextReport(const Session& session, const std::string& source) {
             }
         } else {
             text += "  keep-alives: " + std::to_string(r->keepAlives);
+            if (r->keepAlives == 0 && !r->keepAliveNote.empty()) text += ", " + r->keepAliveNote;
             if (r->keepAliveDelayMs.count)
-                text += Format(", delay (arrival - carried UTC, ms): min %.3f, mean %.3f, max %.3f",
-                               r->keepAliveDelayMs.min, r->keepAliveDelayMs.Mean(), r->keepAliveDelayMs.max);
+                text += ", delay (arrival - carried UTC, ms): " + SpreadText(r->keepAliveDelayMs) +
+                        "\n    the generator's lead (the picture's time - carried UTC: its feed delay): " +
+                        SpreadText(r->keepAliveLeadMs) +
+                        "\n    the chain (arrival - the picture's time): " + SpreadText(r->keepAliveChainMs);
             text += "\n";
         }
+        if (!r->notJudged.empty()) text += "  content not judged: " + r->notJudged + "\n";
         const std::size_t shown = r->faults.size() < 20 ? r->faults.size() : 20;
-        text += "  faults: " + std::to_string(r->faults.size() + r->faultsLeftOut) + "\n";
+        text += "  faults: " + std::to_string(r->FaultTotal()) +
+                (r->FaultTotal() > shown ? " (" + FaultKinds(*r) + ")" : std::string()) + "\n";
         for (std::size_t i = 0; i < shown; ++i) {
             const Fault& f = r->faults[i];
             text += Format("    at %.6f s ", (f.arrivalNs - r->startTaiNs) / 1e9) +
                     FaultName(f.kind) + ": " + f.detail + "\n";
         }
-        if (r->faults.size() > shown) text += "    ... " + std::to_string(r->faults.size() - shown) + " more\n";
+        if (r->FaultTotal() > shown)
+            text += "    ... " + std::to_string(r->FaultTotal() - shown) + " more" +
+                    (r->faultsLeftOut ? " (" + std::to_string(r->faultsLeftOut) + " of them counted, not kept)"
+                                      : std::string()) +
+                    "\n";
     }
     text += "\n" + VerdictLine(session) + "\n";
     return text;

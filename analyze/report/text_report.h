@@ -2,6 +2,7 @@
 // JSON for machines, and a self-contained HTML page with SVG plots.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "analyze/session.h"
@@ -9,6 +10,10 @@
 namespace kestrum::analyze {
 
 std::string TextReport(const Session& session, const std::string& source);
+// The analyser's version, as the reports name it.
+const char* AnalyzerVersion();
+// "2026-12-10 12:00:00.000000 UTC"
+std::string UtcText(std::int64_t utcNs);
 std::string VerdictLine(const Session& session);
 std::string JsonReport(const Session& session, const std::string& source);
 std::string HtmlReport(const Session& session, const std::string& source);

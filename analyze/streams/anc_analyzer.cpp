@@ -21,7 +21,6 @@ double AncAnalyzer::IntervalTicks() const {
 }
 
 void AncAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {
-    if (firstArrivalTaiNs_ < 0) firstArrivalTaiNs_ = arrivalTaiNs;
     if (cut_) {  // the headers only: which keep-alive it carries is not known
         Latency(arrivalTaiNs, rtpTaiNs);
         return;
@@ -42,17 +41,21 @@ void AncAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs, s
         const std::int64_t carriedUtcNs =
             (std::int64_t{record.seconds} + kScte104EpochUnixS) * 1000000000 + std::int64_t{record.microseconds} * 1000;
         KeepAlive(record.messageNumber, UnwrapTimestamp(packet.timestamp, arrivalTaiNs, result_.description.clockRate),
-                  arrivalTaiNs, carriedUtcNs);
+                  arrivalTaiNs, rtpTaiNs, carriedUtcNs);
     }
 }
 
-void AncAnalyzer::KeepAlive(std::uint8_t number, std::int64_t ticks, std::int64_t arrivalTaiNs,
+void AncAnalyzer::KeepAlive(std::uint8_t number, std::int64_t ticks, std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs,
                             std::int64_t carriedUtcNs) {
     ++result_.keepAlives;
-    // Arrival is on TAI; the keep-alive carries UTC: the capture's own UTC
-    // time is arrival minus the offset the context moved it by.
-    const double delayMs = (arrivalTaiNs - context_.taiOffsetNs - carriedUtcNs) / 1e6;
-    result_.keepAliveDelayMs.Add(delayMs);
+    if (firstKeepAliveNs_ < 0) firstKeepAliveNs_ = arrivalTaiNs;
+    // Arrival and the RTP time are on TAI; the keep-alive carries UTC, the
+    // time the generator made it: moved by the same offset. The picture's
+    // time (its RTP timestamp) parts the generator's lead from the chain.
+    const std::int64_t carriedTaiNs = carriedUtcNs + context_.taiOffsetNs;
+    result_.keepAliveDelayMs.Add((arrivalTaiNs - carriedTaiNs) / 1e6);
+    result_.keepAliveLeadMs.Add((rtpTaiNs - carriedTaiNs) / 1e6);
+    result_.keepAliveChainMs.Add((arrivalTaiNs - rtpTaiNs) / 1e6);
     if (have_) {
         const double interval = IntervalTicks();
         const double passed = static_cast<double>(ticks - lastTicks_) / interval;
@@ -76,13 +79,35 @@ void AncAnalyzer::KeepAlive(std::uint8_t number, std::int64_t ticks, std::int64_
 }
 
 void AncAnalyzer::Finish(std::int64_t endTaiNs) {
-    // A keep-alive overdue at the end of the capture is missing too.
-    const double intervalNs = IntervalTicks() / result_.description.clockRate * 1e9;
-    const std::int64_t since = have_ ? lastArrivalTaiNs_ : context_.startTaiNs;
-    if (result_.headerOnlyPackets == 0 && static_cast<double>(endTaiNs - since) > 1.5 * intervalNs)
-        result_.AddFault(FaultKind::kKeepAliveMissing, endTaiNs,
-                         have_ ? "none in the last " + std::to_string((endTaiNs - since) / 1000000) + " ms of the capture"
-                               : "no keep-alive in the capture");
+    // With the headers only, which keep-alives came is not known: none is
+    // counted missing.
+    if (result_.headerOnlyPackets > 0) {
+        StreamAnalyzer::Finish(endTaiNs);
+        return;
+    }
+    // Within the signal's span (where the pictures carried the wipe, or the
+    // whole capture without video) a keep-alive is owed every interval, a
+    // few pictures' slack for the streams' packets sent apart.
+    const auto intervalNs = static_cast<std::int64_t>(IntervalTicks() / result_.description.clockRate * 1e9);
+    const std::int64_t dueNs = intervalNs + 3 * PictureNs();
+    const std::int64_t from = signalFromNs_ >= 0 ? signalFromNs_ : context_.startTaiNs;
+    const std::int64_t to = signalToNs_ >= 0 ? signalToNs_ : endTaiNs;
+    const auto ms = [](std::int64_t ns) { return std::to_string(ns / 1000000) + " ms"; };
+    if (have_) {
+        if (firstKeepAliveNs_ - from > dueNs)
+            result_.AddFault(FaultKind::kKeepAliveMissing, firstKeepAliveNs_,
+                             "none in the first " + ms(firstKeepAliveNs_ - from) + " of the signal");
+        if (to - lastArrivalTaiNs_ > dueNs)
+            result_.AddFault(FaultKind::kKeepAliveMissing, to,
+                             "none in the last " + ms(to - lastArrivalTaiNs_) + " of the signal");
+    } else if (to - from > dueNs) {
+        if (result_.packets > 0)
+            result_.AddFault(FaultKind::kKeepAliveMissing, to, "no keep-alive in the " + ms(to - from) + " of the signal");
+    } else {
+        owed_ = false;
+        result_.keepAliveNote = "none due: the signal lasted " + ms(to > from ? to - from : 0) +
+                                ", a keep-alive comes every " + ms(intervalNs);
+    }
     StreamAnalyzer::Finish(endTaiNs);
 }
 

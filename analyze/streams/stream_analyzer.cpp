@@ -24,6 +24,10 @@ void StreamAnalyzer::Packet(std::span<const std::uint8_t> udpPayload, std::int64
         result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs, "not an RTP packet");
         return;
     }
+    if (packet.payloadType != result_.description.payloadType && result_.wrongPayloadType++ == 0)
+        result_.AddFault(FaultKind::kWrongPayloadType, arrivalTaiNs,
+                         "RTP payload type " + std::to_string(packet.payloadType) + ", the SDP's is " +
+                             std::to_string(result_.description.payloadType));
     if (result_.packets == 0) result_.firstS = atS;
     result_.lastS = atS;
     ++result_.packets;
@@ -38,28 +42,72 @@ void StreamAnalyzer::Packet(std::span<const std::uint8_t> udpPayload, std::int64
     std::uint32_t gap = 0;
     switch (sequence_.Next(packet.sequence, gap)) {
     case SequenceEvent::kGap:
-        result_.AddFault(FaultKind::kLostPacket, arrivalTaiNs,
-                         std::to_string(gap) + " packet(s) missing before sequence " + std::to_string(packet.sequence));
+        gaps_.push_back({sequence_.Highest() - gap, gap, 0, arrivalTaiNs, packet.sequence});
         break;
     case SequenceEvent::kDuplicate:
         result_.AddFault(FaultKind::kDuplicatePacket, arrivalTaiNs, "sequence " + std::to_string(packet.sequence));
         return;  // the content was judged the first time
     case SequenceEvent::kReordered:
-    case SequenceEvent::kTooLate:
         result_.AddFault(FaultKind::kReorderedPacket, arrivalTaiNs,
                          "sequence " + std::to_string(packet.sequence) + " after a later one");
+        for (auto g = gaps_.rbegin(); g != gaps_.rend(); ++g) {
+            if (sequence_.Last() < g->from || sequence_.Last() >= g->from + g->missing) continue;
+            ++g->filled;
+            break;
+        }
+        break;
+    case SequenceEvent::kTooLate:
+        result_.AddFault(FaultKind::kReorderedPacket, arrivalTaiNs,
+                         "sequence " + std::to_string(packet.sequence) + " more than " +
+                             std::to_string(SequenceTracker::kWindow) + " packets late");
         break;
     default: break;
     }
     result_.sequence = sequence_.Counts();
+    ReportGaps(false);
     const std::uint32_t rate = result_.description.clockRate;
     const std::int64_t rtpTaiNs = TicksToNs(UnwrapTimestamp(packet.timestamp, arrivalTaiNs, rate), rate);
     OnPacket(packet, arrivalTaiNs, rtpTaiNs);
 }
 
+void StreamAnalyzer::SignalSpan(std::int64_t fromNs, std::int64_t toNs) {
+    signalFromNs_ = fromNs;
+    signalToNs_ = toNs;
+}
+
+void StreamAnalyzer::ReportGaps(bool all) {
+    while (!gaps_.empty() && (all || gaps_.front().from + gaps_.front().missing + SequenceTracker::kWindow <=
+                                         sequence_.Highest() + 1)) {
+        const Gap& g = gaps_.front();
+        if (g.filled < g.missing)
+            result_.AddFault(FaultKind::kLostPacket, g.atNs,
+                             std::to_string(g.missing - g.filled) + " packet(s) missing before sequence " +
+                                 std::to_string(g.before));
+        gaps_.pop_front();
+    }
+}
+
 void StreamAnalyzer::Finish(std::int64_t endTaiNs) {
     result_.sequence = sequence_.Counts();
-    if (result_.packets == 0) result_.AddFault(FaultKind::kStreamMissing, endTaiNs, "no packet of this stream arrived");
+    ReportGaps(true);
+    if (result_.packets == 0 && owed_)
+        result_.AddFault(FaultKind::kStreamMissing, endTaiNs, "no packet of this stream arrived");
+    if (result_.headerOnlyPackets > 0 && result_.notJudged.empty())
+        result_.notJudged = std::to_string(result_.headerOnlyPackets) +
+                            " packets hold their headers only (a snapshot length)";
+    result_.Conclude(endTaiNs);
+}
+
+std::int64_t StreamAnalyzer::PictureNs() const {
+    if (context_.pictureRateNumerator == 0) return 40000000;
+    return std::int64_t{1000000000} * context_.pictureRateDenominator / context_.pictureRateNumerator;
+}
+
+void StreamAnalyzer::Mismatch(std::int64_t arrivalTaiNs, std::string detail) {
+    if (mismatched_) return;
+    mismatched_ = true;
+    result_.AddFault(FaultKind::kSdpMismatch, arrivalTaiNs, std::move(detail) + "; the content is not judged");
+    result_.notJudged = "the stream does not fit its SDP";
 }
 
 void StreamAnalyzer::Latency(std::int64_t arrivalTaiNs, std::int64_t rtpTaiNs) {

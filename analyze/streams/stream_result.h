@@ -50,6 +50,11 @@ struct StreamResult {
     Spread latencyMs;  // arrival minus RTP time: the first packet of each picture, or every packet
     std::vector<Fault> faults;
     std::uint64_t faultsLeftOut = 0;  // beyond the number kept
+    std::uint64_t faultCounts[kFaultKinds] = {};  // every fault, kept or not, by kind
+    std::uint64_t wrongPayloadType = 0;  // packets whose RTP payload type is not the SDP's
+    // Why the content could not be judged at all (the capture holds only
+    // the headers, ...); empty when it could.
+    std::string notJudged;
     double firstS = 0;
     double lastS = 0;
 
@@ -66,22 +71,39 @@ struct StreamResult {
     Series vrx;                                 // declared (or narrow) type's level
     double troMeasuredS = 0;                    // first packet after the picture's time, smallest
     double troLatestS = 0;                      // and largest
+    Coverage pictureCoverage;                   // pictures (frames or fields)
+    // Arrival of the first and the last picture that carried the wipe (TAI;
+    // below 0: none): the span in which the other streams owe their signal.
+    std::int64_t signalFromNs = -1;
+    std::int64_t signalToNs = -1;
 
     // Audio
     std::uint64_t sampleFrames = 0;
+    Coverage sampleCoverage;  // sample frames
     // The audio's lag behind the video at each frame's start (sample frames,
     // modulo the tone's period), or why it was not measured.
     Spread avLagSamples;
     std::string avNote;
     // Ancillary
     std::uint64_t keepAlives = 0;
-    Spread keepAliveDelayMs;
+    Spread keepAliveDelayMs;  // arrival minus the UTC time carried: the two below
+    Spread keepAliveLeadMs;   // the picture's time minus the time carried: the generator's lead (its feed delay)
+    Spread keepAliveChainMs;  // arrival minus the picture's time: the chain's delay
+    std::string keepAliveNote;  // why none was due, when none came
 
     Series latency;  // ms over time
 
     // The verdict of ST 2110-21 ("narrow", ..., "none"), video only.
     std::string TimingVerdict() const;
-    void AddFault(FaultKind kind, std::int64_t arrivalNs, std::string detail);
+    // The fault as kept, or null beyond the number kept (it is counted).
+    Fault* AddFault(FaultKind kind, std::int64_t arrivalNs, std::string detail);
+    std::uint64_t FaultTotal() const { return faults.size() + faultsLeftOut; }
+    // Whether anything of the stream's signal was judged.
+    bool AnythingJudged() const;
+    // At the end of the stream: a stream that carried packets and had
+    // nothing judged is a fault, with the reason, unless why it could not
+    // be judged is known (notJudged) or an SDP that does not fit explains it.
+    void Conclude(std::int64_t atNs);
 };
 
 }  // namespace kestrum::analyze

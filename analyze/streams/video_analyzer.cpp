@@ -48,24 +48,31 @@ void VideoAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs,
     ++packetsInPicture_;
 
     VideoPayload payload;
+    const auto segmentFault = [&](std::string detail) {
+        if (segmentFault_) return;
+        segmentFault_ = true;
+        segmentFaultDetail_ = std::move(detail);
+        segmentFaultAtNs_ = arrivalTaiNs;
+    };
     if (cut_) {
         contentCut_ = true;  // the headers only: the picture's content is not known
+    } else if (mismatched_) {
+        // Diagnosed once: the content is not judged.
     } else if (!ParseVideoPayload(packet.payload, payload)) {
-        if (!segmentFault_) result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs, "RFC 4175 headers do not parse");
-        segmentFault_ = true;
+        segmentFault("RFC 4175 headers do not parse");
     } else {
         for (std::size_t i = 0; i < payload.segmentCount; ++i) {
             const RowSegment& segment = payload.segments[i];
+            if (segment.row >= shapeRowBytes_.size()) shapeRowBytes_.resize(segment.row + std::size_t{1}, 0);
+            shapeRowBytes_[segment.row] += segment.lengthBytes;
+            shapeSecondField_ = shapeSecondField_ || segment.secondField;
             const bool fieldOk = !result_.description.interlaced || segment.secondField == (pictureIndex_ % 2 == 1);
-            if ((!rows_.Add(segment) || !fieldOk) && !segmentFault_) {
-                result_.AddFault(FaultKind::kBadPayload, arrivalTaiNs,
-                                 fieldOk ? "a segment lies outside the picture (row " + std::to_string(segment.row) + ")"
-                                         : "a segment carries the other field's F bit");
-                segmentFault_ = true;
-            }
+            if (!rows_.Add(segment) || !fieldOk)
+                segmentFault(fieldOk ? "a segment lies outside the picture (row " + std::to_string(segment.row) + ")"
+                                     : "a segment carries the other field's F bit");
         }
     }
-    if (whole_ && !buckets_.empty()) RunModels(arrivalTaiNs);
+    if (whole_ && !buckets_.empty() && !mismatched_) RunModels(arrivalTaiNs);  // the SDP's timing is not the stream's
     if (packet.marker) EndPicture(true, arrivalTaiNs);
 }
 
@@ -75,7 +82,10 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
     timestamp_ = packet.timestamp;
     packetsInPicture_ = 0;
     pictureFirstSequence_ = sequence_;
+    pictureArrivalNs_ = arrivalTaiNs;
     segmentFault_ = burstReported_ = overflowReported_ = underrunReported_ = contentCut_ = false;
+    shapeRowBytes_.clear();
+    shapeSecondField_ = false;
     rows_.Clear();
     pictureTimeS_ = SecondsSinceStart(rtpTaiNs);
     Latency(arrivalTaiNs, rtpTaiNs);
@@ -84,7 +94,8 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
     // The tick count itself, not the nanoseconds made of it: exact.
     const std::int64_t unwrapped = UnwrapTimestamp(packet.timestamp, arrivalTaiNs, result_.description.clockRate);
     pictureIndex_ = cadence_.PictureOf(unwrapped, onCadence);
-    if (!onCadence)
+    if (mismatched_) onCadence = false;  // the SDP's cadence is not the stream's
+    else if (!onCadence)
         result_.AddFault(FaultKind::kOffEpoch, arrivalTaiNs,
                          "timestamp " + std::to_string(packet.timestamp) + " is not on the picture cadence from the epoch");
     if (lastPictureIndex_ >= 0 && onCadence) {
@@ -97,8 +108,10 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
             result_.AddFault(FaultKind::kCadenceBreak, arrivalTaiNs,
                              std::to_string(step - 1) + " picture(s) missing before this timestamp");
     }
+    // An off-epoch timestamp counts as its picture, so the next one is no
+    // cadence break.
+    if (pictureIndex_ >= 0) lastPictureIndex_ = pictureIndex_;
     if (onCadence) {
-        lastPictureIndex_ = pictureIndex_;
         // The models start from the picture's exact time, not from its
         // timestamp's whole ticks (which lag by up to a tick at 1001 rates).
         pictureTimeS_ = SecondsSinceStart(cadence_.StartNs(pictureIndex_));
@@ -258,24 +271,86 @@ void VideoAnalyzer::RunModels(std::int64_t arrivalTaiNs) {
 void VideoAnalyzer::EndPicture(bool markerSeen, std::int64_t arrivalTaiNs) {
     inPicture_ = false;
     if (markerSeen) afterMarker_ = true;
+    // Even the capture's first picture shows a misfit (when it came whole),
+    // before its cadence can.
+    if (!mismatched_ && !contentCut_ && markerSeen) Misfits(arrivalTaiNs);
     if (!whole_) return;  // the capture began inside it
     ++result_.pictures;
     if (result_.packetsPerPicture == 0 && markerSeen) {
         result_.packetsPerPicture = packetsInPicture_;
         StartModels();
     }
+    if (mismatched_) return;
     if (contentCut_) {
         wipe_.Forget();
         return;
     }
+    if (segmentFault_) result_.AddFault(FaultKind::kBadPayload, segmentFaultAtNs_, segmentFaultDetail_);
     if (!rows_.Complete() || !markerSeen) {
+        EndBlack();
+        ++result_.pictureCoverage.judged;
         result_.AddFault(FaultKind::kPictureIncomplete, arrivalTaiNs,
                          std::to_string(rows_.BytesFilled()) + " bytes of the picture arrived" +
                              (markerSeen ? "" : ", and no marker"));
         wipe_.Forget();
+        levelsRun_ = 0;
         return;
     }
     ReadWipe(arrivalTaiNs);
+}
+
+bool VideoAnalyzer::Misfits(std::int64_t arrivalTaiNs) {
+    // Judged on a picture that came whole (every packet from its first to
+    // its marker, in order) whose rows all carry the same bytes: a shape of
+    // its own, not a picture with a fault.
+    if ((!segmentFault_ && rows_.Complete()) || packetsInPicture_ != sequence_ - pictureFirstSequence_ + 1 ||
+        shapeRowBytes_.empty())
+        return false;
+    const std::uint64_t cameRowBytes = shapeRowBytes_[0];
+    for (const std::uint32_t bytes : shapeRowBytes_)
+        if (bytes != cameRowBytes || bytes == 0) return false;
+    const auto cameRows = static_cast<std::uint32_t>(shapeRowBytes_.size());
+    const StreamDescription& d = result_.description;
+    const std::uint32_t rows = PictureRowsOf(d);
+    const std::uint64_t rowBytes = std::uint64_t{d.width / 2} * PixelGroupBytes(d.depth);
+    if (cameRows == rows && cameRowBytes == rowBytes && shapeSecondField_ == (d.interlaced && pictureIndex_ % 2 == 1))
+        return false;
+    std::string came = std::to_string(cameRows) + " rows of " + std::to_string(cameRowBytes) + " bytes (" +
+                       std::to_string(cameRowBytes / 2) + " pixels at 8 bits";
+    if (cameRowBytes * 2 % 5 == 0) came += " or " + std::to_string(cameRowBytes * 2 / 5) + " at 10";
+    came += ")";
+    if (shapeSecondField_) came += ", a second field";
+    std::string hint;
+    if (cameRows * 2 == rows) hint = ": fields of an interlaced picture";
+    if (cameRows == rows * 2) hint = ": whole frames of a progressive picture";
+    Mismatch(arrivalTaiNs, "the pictures are " + came + hint + "; the SDP describes " + std::to_string(rows) +
+                               " rows of " + std::to_string(d.width) + " pixels at " + std::to_string(d.depth) +
+                               " bits (" + std::to_string(rowBytes) + " bytes)" +
+                               (d.interlaced ? ", a field of an interlaced picture" : ", progressive"));
+    wipe_.Forget();
+    return true;
+}
+
+void VideoAnalyzer::EndBlack() {
+    if (heldBlack_ == 0) return;
+    result_.pictureCoverage.judged += heldBlack_;
+    result_.AddFault(FaultKind::kPictureSkipped, heldBlackAtNs_,
+                     std::to_string(heldBlack_) + " black picture(s) amid the signal: frames missing at the output");
+    heldBlack_ = 0;
+}
+
+void VideoAnalyzer::WrongLevels(std::int64_t arrivalTaiNs, const char* detail) {
+    EndBlack();
+    ++result_.pictureCoverage.judged;
+    wipe_.Forget();
+    // A run of pictures that are not the wipe is one fault: the first, and how many followed.
+    if (levelsRun_++ > 0 && levelsFault_ < result_.faults.size()) {
+        result_.faults[levelsFault_].detail =
+            detail + std::string(", and so are the ") + std::to_string(levelsRun_ - 1) + " pictures after it";
+        return;
+    }
+    levelsFault_ = result_.AddFault(FaultKind::kWrongLevels, arrivalTaiNs, detail) ? result_.faults.size() - 1
+                                                                                    : result_.faults.size();
 }
 
 void VideoAnalyzer::ReadWipe(std::int64_t arrivalTaiNs) {
@@ -284,11 +359,27 @@ void VideoAnalyzer::ReadWipe(std::int64_t arrivalTaiNs) {
     const auto reading = signal_readers::ReadWipePicture(firstRow_.data(), static_cast<std::int32_t>(rows_.Width()), 1,
                                                          static_cast<std::int64_t>(firstRow_.size()), format);
     if (!reading.Ok() || !rows_.RowsEqual()) {
-        result_.AddFault(FaultKind::kWrongLevels, arrivalTaiNs,
-                         reading.Ok() ? "rows of the picture differ" : "the picture is not the wipe's black and white");
-        wipe_.Forget();
+        WrongLevels(arrivalTaiNs,
+                    reading.Ok() ? "rows of the picture differ" : "the picture is not the wipe's black and white");
         return;
     }
+    // All black is no position of the wipe: before the signal's first
+    // picture the start-up gap, counted and not judged; after its last the
+    // end gap; amid it a frame missing at the output.
+    if (reading.edge >= static_cast<std::int32_t>(rows_.Width())) {
+        levelsRun_ = 0;
+        if (result_.signalFromNs < 0) {
+            ++result_.pictureCoverage.before;
+        } else if (heldBlack_++ == 0) {
+            heldBlackAtNs_ = arrivalTaiNs;
+        }
+        return;
+    }
+    EndBlack();
+    levelsRun_ = 0;
+    ++result_.pictureCoverage.judged;
+    if (result_.signalFromNs < 0) result_.signalFromNs = pictureArrivalNs_;
+    result_.signalToNs = arrivalTaiNs;
     SignalEvent event = wipe_.Next(pictureIndex_, reading.edge);
     if (event.fault) {
         result_.AddFault(event.kind, arrivalTaiNs, std::move(event.detail));
@@ -318,8 +409,11 @@ void VideoAnalyzer::AlignAudio(AvAlignment& av, std::uint32_t sampleRate) {
 }
 
 void VideoAnalyzer::Finish(std::int64_t endTaiNs) {
-    // A picture still open at the end was cut by the capture, not lost.
+    // A picture still open at the end was cut by the capture, not lost;
+    // black since the signal's last picture is the end gap.
     inPicture_ = false;
+    result_.pictureCoverage.after += heldBlack_;
+    heldBlack_ = 0;
     StreamAnalyzer::Finish(endTaiNs);
 }
 

@@ -3,6 +3,7 @@
 // arrival times, and the wipe read off every picture by the shared reader.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "analyze/core/av_alignment.h"
@@ -31,6 +32,13 @@ private:
     void StartModels();
     void ChooseReadSchedule();
     void ReadWipe(std::int64_t arrivalTaiNs);
+    // Whether the picture just ended shows the stream's pictures to be of
+    // another size, depth or scan than the SDP says (then said once).
+    bool Misfits(std::int64_t arrivalTaiNs);
+    // A picture that is not black ends the black ones held since the last
+    // picture of the signal: frames missing at the output.
+    void EndBlack();
+    void WrongLevels(std::int64_t arrivalTaiNs, const char* detail);
 
     PictureCadence cadence_;
     PictureRows rows_;
@@ -50,6 +58,16 @@ private:
     std::int64_t pictureFirstSequence_ = 0;
     bool segmentFault_ = false;
     bool contentCut_ = false;  // a packet of the picture holds its headers only
+    std::string segmentFaultDetail_;  // the first of the picture, said at its end unless the SDP misfits
+    std::int64_t segmentFaultAtNs_ = 0;
+    std::int64_t pictureArrivalNs_ = 0;  // the picture's first packet
+    // The picture's shape as it came: bytes of each row, F bits.
+    std::vector<std::uint32_t> shapeRowBytes_;
+    bool shapeSecondField_ = false;
+    std::uint64_t heldBlack_ = 0;  // black pictures since the last of the signal
+    std::int64_t heldBlackAtNs_ = 0;
+    std::uint64_t levelsRun_ = 0;  // pictures not the wipe in a row, the first of them a fault
+    std::size_t levelsFault_ = 0;  // that fault's place in the list
     bool burstReported_ = false;
     bool overflowReported_ = false;
     bool underrunReported_ = false;

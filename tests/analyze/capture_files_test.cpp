@@ -8,7 +8,16 @@
 namespace kestrum::analyze_test {
 namespace {
 
-enum class FileFault { kNone, kRepeatedPicture, kOneSampleGap, kMissingKeepAlive, kAudioEarly };
+enum class FileFault {
+    kNone,
+    kRepeatedPicture,
+    kOneSampleGap,
+    kMissingKeepAlive,
+    kAudioEarly,
+    kSilence,         // the WAV all zeros
+    kHeaderLies,      // the WAV's header says one channel, its data holds two
+    kNoPictures,      // the Y4M's header and no frame, as a full disk leaves it
+};
 
 void WriteFiles(const std::string& base, FileFault fault, int rateNumerator = 25, int rateDenominator = 1) {
     constexpr int kWidth = 64;
@@ -16,7 +25,7 @@ void WriteFiles(const std::string& base, FileFault fault, int rateNumerator = 25
     constexpr int kFrames = 40;
     std::ofstream y4m(base + ".y4m", std::ios::binary);
     y4m << "YUV4MPEG2 W64 H8 F" << rateNumerator << ":" << rateDenominator << " Ip A1:1 C422\n";
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; f < kFrames && fault != FileFault::kNoPictures; ++f) {
         const int edge = fault == FileFault::kRepeatedPicture && f == 20 ? 19 : f % kWidth;
         y4m << "FRAME\n";
         for (int line = 0; line < kHeight; ++line)
@@ -35,7 +44,7 @@ void WriteFiles(const std::string& base, FileFault fault, int rateNumerator = 25
     wav << "WAVEfmt ";
     le(16, 4);
     le(1, 2);
-    le(2, 2);
+    le(fault == FileFault::kHeaderLies ? 1 : 2, 2);
     le(48000, 4);
     le(48000 * 4, 4);
     le(4, 2);
@@ -46,7 +55,9 @@ void WriteFiles(const std::string& base, FileFault fault, int rateNumerator = 25
     std::int64_t sample = fault == FileFault::kAudioEarly ? 30 : 0;
     for (std::uint32_t i = 0; i < frames; ++i, ++sample) {
         if (fault == FileFault::kOneSampleGap && i == 30000) ++sample;
-        const auto value = static_cast<std::int16_t>(32767.0 * std::sin(2.0 * 3.141592653589793 * (sample % 120) / 120));
+        const auto value = fault == FileFault::kSilence
+                               ? std::int16_t{0}
+                               : static_cast<std::int16_t>(32767.0 * std::sin(2.0 * 3.141592653589793 * (sample % 120) / 120));
         le(static_cast<std::uint16_t>(value), 2);
         le(static_cast<std::uint16_t>(value), 2);
     }
@@ -74,7 +85,11 @@ TEST_F(CaptureFilesTest, CleanFilesPassAndEachFaultIsNamed) {
                           {FileFault::kOneSampleGap, "audio-gap", 25},
                           {FileFault::kMissingKeepAlive, "missing-keep-alive", 25},
                           {FileFault::kAudioEarly, "av-misaligned", 25},
-                          {FileFault::kAudioEarly, "av-misaligned", 30000}};
+                          {FileFault::kAudioEarly, "av-misaligned", 30000},
+                          {FileFault::kSilence, "nothing-judged", 25},
+                          {FileFault::kHeaderLies, "tone-break", 25},
+                          // A Y4M of its header only is no input (as a full disk leaves it).
+                          {FileFault::kNoPictures, "holds no whole frame, only its header", 25}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name ? c.name : "clean") + " at " + std::to_string(c.rateNumerator));
         const std::string base =
@@ -88,6 +103,16 @@ TEST_F(CaptureFilesTest, CleanFilesPassAndEachFaultIsNamed) {
             EXPECT_NE(out.find("\"keepAlives\":4"), std::string::npos) << out;
             EXPECT_NE(out.find("\"avLagSamples\":{\"count\":40,\"min\":0,\"mean\":0,\"max\":0"), std::string::npos)
                 << out;
+            // Files carry no arrival times: the verdict says what it judged.
+            EXPECT_NE(out.find("VERDICT: CLEAN: 40 pictures, "), std::string::npos) << out;
+            EXPECT_NE(out.find("by its place in the files (no arrival times: no network or timing check)"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(out.find("\"packets\":"), std::string::npos) << out;
+            EXPECT_EQ(out.find("\"latencyMs\":"), std::string::npos) << out;
+        } else if (c.fault == FileFault::kNoPictures) {
+            EXPECT_EQ(status, 2) << out;
+            EXPECT_NE(out.find(c.name), std::string::npos) << out;
         } else {
             EXPECT_EQ(status, 1) << out;
             EXPECT_NE(out.find(std::string("\"kind\":\"") + c.name + "\""), std::string::npos) << out;

@@ -155,9 +155,11 @@ TEST_F(CaptureInputTest, HeaderOnlyCaptureGetsTheNetworkAndTimingChecks) {
     files.pcap = Folder() + "/snap.pcap";
     WriteSnapshotPcap(files.pcap, ReadPcapFrames(Make().pcap), 128);  // tcpdump -s 128
     std::string out;
-    EXPECT_EQ(Analyze(files, out), 0) << out;
+    // Not CLEAN: nothing of the content was judged.
+    EXPECT_EQ(Analyze(files, out), 2) << out;
     EXPECT_NE(out.find("hold their headers only (snapshot length 128 bytes)"), std::string::npos) << out;
-    EXPECT_NE(out.find("CLEAN on the network and timing checks only"), std::string::npos) << out;
+    EXPECT_NE(out.find("VERDICT: NOT JUDGED: the network and timing checks passed"), std::string::npos) << out;
+    EXPECT_NE(out.find("the content could not be judged"), std::string::npos) << out;
     EXPECT_NE(out.find("ST 2110-21: narrow"), std::string::npos) << out;
 
     // A lost packet is still seen.

@@ -23,6 +23,7 @@ constexpr std::uint16_t kPort = 5004;
 // number of seconds, so picture 0 of the capture starts on the cadence.
 constexpr std::int64_t kStartTaiS = 1797000000;
 constexpr std::int64_t kTaiOffsetNs = 37000000000;
+constexpr std::int64_t kGeneratorLeadNs = 40000000;  // the keep-alive made two 50 Hz frames ahead
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -117,8 +118,9 @@ void WritePcap(const std::string& path, const std::vector<TimedFrame>& frames, s
 CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, const std::string& stem) {
     std::vector<TimedFrame> frames;
     const double frameS = static_cast<double>(shape.rateDenominator) / shape.rateNumerator;
-    const std::int64_t startTaiNs = kStartTaiS * 1000000000;
-    const std::int64_t firstPicture = std::llround(static_cast<double>(kStartTaiS) / frameS);
+    const std::int64_t startTaiMs = shape.startTaiMs != 0 ? shape.startTaiMs : kStartTaiS * 1000;
+    const std::int64_t startTaiNs = startTaiMs * 1000000;
+    const std::int64_t firstPicture = startTaiMs * shape.rateNumerator / (std::int64_t{shape.rateDenominator} * 1000);
     // Packets one TRS apart from TRO, as the shared model has them for the
     // raster; a tiny raster, which has none, at 1080-line proportions.
     st2110_21::ModelNumbers numbers;
@@ -134,77 +136,131 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
     const auto at = [&](double sinceStartS) {
         return startTaiNs + static_cast<std::int64_t>(std::llround(sinceStartS * 1e9)) + shape.pathDelayNs - kTaiOffsetNs;
     };
+    const Injected fault = shape.fault;
+    const std::uint32_t signalEnd = shape.pictures - shape.blackAfter;  // the pictures of the playout's frames
 
     std::uint16_t videoSequence = 0;
+    std::uint16_t ancSequence = 0;
     for (std::uint32_t p = 0; p < shape.pictures; ++p) {
-        const std::int64_t picture = firstPicture + p;
+        // A sender that skipped a picture's time: the timestamps and the
+        // wipe both move on by one there.
+        const std::uint32_t skipped = fault == Injected::kCadenceBreak && p >= shape.faultPicture ? 1 : 0;
+        const std::int64_t picture = firstPicture + p + skipped;
+        const double pictureS = (p + skipped) * frameS;
         // Timestamp of picture k: k x 90000 x den / num ticks, whole.
         std::uint32_t timestamp = static_cast<std::uint32_t>(
             static_cast<std::uint64_t>(picture) * 90000 * shape.rateDenominator / shape.rateNumerator);
         const bool here = p == shape.faultPicture;
-        if (here && shape.fault == Injected::kTimestampOffEpoch) timestamp += 7;
-        std::uint32_t edge = p % shape.width;
-        if (here && shape.fault == Injected::kRepeatedFrame) edge = (p - 1) % shape.width;
-        const std::vector<std::uint8_t> row = WipeRow(shape.width, shape.depth, edge);
+        if (here && fault == Injected::kTimestampOffEpoch) timestamp += 7;
+        const bool missing = fault == Injected::kMissingAtOutput && p >= shape.faultPicture && p < shape.faultPicture + 3;
+        const bool signal = p >= shape.blackBefore && p < signalEnd && !missing;
+        const std::uint32_t counter = p - shape.blackBefore + skipped;  // the playout's frame counter
+        std::uint32_t edge = signal ? counter % shape.width : shape.width;
+        if (here && fault == Injected::kRepeatedFrame) edge = (counter - 1) % shape.width;
+        if (here && fault == Injected::kPictureOutOfOrder) edge = (counter + shape.width - 3) % shape.width;
+        std::vector<std::uint8_t> row = WipeRow(shape.width, shape.depth, edge);
+        if (here && fault == Injected::kWrongLevels) std::fill(row.begin(), row.end(), std::uint8_t{0x60});
+        const std::uint8_t pt = here && fault == Injected::kWrongPayloadType ? 98 : 96;
         for (std::uint32_t r = 0; r < shape.height; ++r) {
             const std::uint16_t sequence = videoSequence++;
-            if (here && shape.fault == Injected::kLostPacket && r == 5) continue;
-            std::vector<std::uint8_t> packet = RtpHeader(96, r + 1 == shape.height, sequence, timestamp);
-            Put16(packet, 0);                                      // extended sequence number
-            Put16(packet, static_cast<std::uint32_t>(row.size()));  // length
-            Put16(packet, r);                                      // F = 0, row
-            Put16(packet, 0);                                      // C = 0, offset
-            packet.insert(packet.end(), row.begin(), row.end());
-            double sendS = p * frameS + troS + r * trsS - static_cast<double>(shape.leadNs) * 1e-9;
-            if ((here && shape.fault == Injected::kBurstAboveCmax) || shape.fault == Injected::kEveryPictureBursts)
-                sendS = p * frameS + troS;
-            if (here && shape.fault == Injected::kLatePicture) sendS += 0.001;
-            if (here && shape.fault == Injected::kLateWithinPicture && r >= 8) sendS += trsS;
+            if (here && fault == Injected::kLostPacket && r == 5) continue;
+            const bool fifth = here && r == 5;
+            std::vector<std::uint8_t> packet =
+                RtpHeader(pt, r + 1 == shape.height && fault != Injected::kNoMarkers, sequence, timestamp);
+            if (fifth && fault == Injected::kPacketTooLarge) {
+                // A header extension of 1400 bytes: the analyser steps over it.
+                packet[0] |= 0x10;
+                Put16(packet, 0xBEDE);
+                Put16(packet, 350);
+                packet.insert(packet.end(), 1400, 0);
+            }
+            std::size_t rowBytes = row.size();
+            if (fifth && fault == Injected::kPictureIncomplete) rowBytes /= 2;
+            const std::size_t claimed = fifth && fault == Injected::kBadPayload ? rowBytes + 100 : rowBytes;
+            Put16(packet, 0);                                     // extended sequence number
+            Put16(packet, static_cast<std::uint32_t>(claimed));   // length
+            Put16(packet, r);                                     // F = 0, row
+            Put16(packet, 0);                                     // C = 0, offset
+            packet.insert(packet.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(rowBytes));
+            double sendS = pictureS + troS + r * trsS - static_cast<double>(shape.leadNs) * 1e-9;
+            if ((here && fault == Injected::kBurstAboveCmax) || fault == Injected::kEveryPictureBursts)
+                sendS = pictureS + troS;
+            if (here && fault == Injected::kLatePicture) sendS += 0.001;
+            if (here && fault == Injected::kLateWithinPicture && r >= 8) sendS += trsS;
+            if (fifth && fault == Injected::kReorderedPacket) sendS += 1.5 * trsS;  // after the sixth
             const std::vector<std::uint8_t> frame = UdpFrame(kVideoAddress, kPort, packet);
             frames.push_back({at(sendS), frame});
-            if (shape.secondPath && !(here && shape.fault == Injected::kLostOnSecondPath && r == 5))
+            if (fifth && fault == Injected::kDuplicatePacket) frames.push_back({at(sendS) + 1000, frame});
+            if (shape.secondPath && !(here && fault == Injected::kLostOnSecondPath && r == 5))
                 frames.push_back({at(sendS) + kSecondPathLaterNs, UdpFrame(kSecondVideoAddress, kPort, packet)});
         }
-        if (shape.keepAlives && p % 1000 == 0 &&
-            !(shape.fault == Injected::kMissingKeepAlive && p == 1000)) {
+        const std::uint32_t cadence = counter + shape.counterOffset;
+        if (shape.keepAlives && signal && cadence % 1000 == 0 &&
+            !(fault == Injected::kMissingKeepAlive && cadence == 1000)) {
             signal::Scte104AliveRequest request;
-            // The time it was sent: the chain's delay comes on top.
-            const std::uint64_t utcNs = static_cast<std::uint64_t>(at(p * frameS + troS) - shape.pathDelayNs);
+            // Made the generator's lead (its feed delay) before the
+            // picture's time; the chain's delay comes on top.
+            const std::uint64_t utcNs = static_cast<std::uint64_t>(at(pictureS) - shape.pathDelayNs - kGeneratorLeadNs);
             const std::uint64_t ticks1601 = utcNs / 100 + 11644473600ull * 10000000ull;
-            request.SetScte104Time(static_cast<std::uint8_t>(p / 1000), ticks1601);
+            const std::uint8_t number =
+                fault == Injected::kKeepAliveNumber && cadence == 1000 ? 5 : static_cast<std::uint8_t>(cadence / 1000);
+            request.SetScte104Time(number, ticks1601);
             const signal::AncImage image = signal::BuildAncImage(request);
             std::uint16_t words[64] = {};
             signal::PackAncPacket10(image, 64, words, 1);
             kestrum::rtp::AncPacketOnWire anc;
             anc.lineNumber = 9;
             anc.words.assign(words + 3, words + 3 + image[5] + 4);
+            if (fault == Injected::kKeepAliveInvalid && cadence == 1000) anc.words.back() ^= 1;  // the checksum
             kestrum::rtp::RtpHeaderFields header;
-            header.sequenceNumber = static_cast<std::uint16_t>(p / 1000);
+            header.sequenceNumber = ancSequence++;
             header.timestamp = timestamp;
             header.payloadType = 100;
             header.marker = true;
             const std::vector<std::uint8_t> packet =
                 kestrum::rtp::BuildAncRtpPacket(header, 0, kestrum::rtp::AncFieldBits::Progressive, {&anc, 1});
-            frames.push_back({at(p * frameS + troS), UdpFrame(kAncAddress, kPort, packet)});
+            frames.push_back({at(pictureS + troS), UdpFrame(kAncAddress, kPort, packet)});
         }
     }
-    if (shape.audio) {
+    if (shape.audio && fault != Injected::kNoAudioPackets) {
         // 1 ms packets of 48 sample frames, two channels, L24.
-        const std::int64_t firstSample = kStartTaiS * 48000;
+        const std::int64_t firstSample = startTaiMs * 48;
         const auto packets = static_cast<std::uint32_t>(shape.pictures * frameS * 1000);
+        const auto signalFrom = static_cast<std::int64_t>(std::llround(shape.blackBefore * frameS * 48000));
+        auto signalTo = static_cast<std::int64_t>(std::llround(signalEnd * frameS * 48000));
+        if (fault == Injected::kAudioSilentEarly) signalTo -= 9600;
         // The tone is the playout's: its phase at a frame's start follows from the frame's counter.
         constexpr std::int64_t kLateSamples = 30;
-        std::int64_t contentSample = firstSample - (shape.fault == Injected::kAudioLate ? kLateSamples : 0);
+        std::int64_t contentSample = -(fault == Injected::kAudioLate ? kLateSamples : 0);
+        std::uint32_t noise = 12345;
         for (std::uint32_t k = 0; k < packets; ++k) {
             const std::int64_t sample = firstSample + std::int64_t{k} * 48;
-            if (shape.fault == Injected::kOneSampleAudioGap && k == shape.faultPicture) ++contentSample;
+            if (fault == Injected::kOneSampleAudioGap && k == shape.faultPicture) ++contentSample;
+            const auto pictureHere = static_cast<std::int64_t>(std::floor(k * 0.001 / frameS + 1e-9));
+            const bool silentHere = fault == Injected::kAudioSilence ||
+                                    (fault == Injected::kAudioSilentMidway && k >= shape.faultPicture &&
+                                     k < shape.faultPicture + 100) ||
+                                    (fault == Injected::kMissingAtOutput && pictureHere >= shape.faultPicture &&
+                                     pictureHere < shape.faultPicture + 3);
             std::vector<std::uint8_t> packet =
                 RtpHeader(97, false, static_cast<std::uint16_t>(k), static_cast<std::uint32_t>(sample));
             for (int s = 0; s < 48; ++s, ++contentSample) {
-                const std::int16_t value = ToneSample(contentSample);
-                for (int c = 0; c < 2; ++c)
-                    packet.insert(packet.end(), {static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8),
-                                                 static_cast<std::uint8_t>(value & 0xFF), 0});
+                const std::int64_t inCapture = std::int64_t{k} * 48 + s;
+                std::int16_t value = 0;
+                if (inCapture >= signalFrom && inCapture < signalTo && !silentHere) {
+                    value = ToneSample(contentSample - signalFrom);
+                    if (fault == Injected::kAudioNoise) {
+                        noise = noise * 1103515245 + 12345;
+                        value = static_cast<std::int16_t>(noise >> 16);
+                    }
+                    if (fault == Injected::kAudioOtherTone)
+                        value = static_cast<std::int16_t>(20000.0 * std::sin(2.0 * 3.141592653589793 * (inCapture % 48) / 48));
+                }
+                for (int c = 0; c < 2; ++c) {
+                    const std::int16_t v = c == 1 && fault == Injected::kChannelsDiffer && k == shape.faultPicture ? 0 : value;
+                    packet.insert(packet.end(), {static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8),
+                                                 static_cast<std::uint8_t>(v & 0xFF), 0});
+                }
             }
             frames.push_back({at(k * 0.001 + 0.001), UdpFrame(kAudioAddress, kPort, packet)});
         }
@@ -226,8 +282,10 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
     };
     const std::string video =
         "m=video 5004 RTP/AVP 96\r\na=rtpmap:96 raw/90000\r\na=fmtp:96 sampling=YCbCr-4:2:2; width=" +
-        std::to_string(shape.width) + "; height=" + std::to_string(shape.height) + "; exactframerate=" + rate +
-        "; depth=" + std::to_string(shape.depth) + "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN\r\n" +
+        std::to_string(shape.sdpWidth ? shape.sdpWidth : shape.width) + "; height=" + std::to_string(shape.height) +
+        "; exactframerate=" + rate + "; depth=" + std::to_string(shape.sdpDepth ? shape.sdpDepth : shape.depth) +
+        (shape.sdpInterlaced ? "; interlace" : "") +
+        "; TCS=SDR; colorimetry=BT709; PM=2110GPM; SSN=ST2110-20:2017; TP=2110TPN\r\n" +
         (shape.refClock.empty() ? std::string() : "a=ts-refclk:" + shape.refClock + "\r\n");
     if (shape.secondPath) {
         // One media section a path, each with its connection and mid.

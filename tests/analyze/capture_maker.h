@@ -25,6 +25,26 @@ enum class Injected {
     kLateWithinPicture,   // a picture's packets from the ninth on one TRS late
     kEveryPictureBursts,  // every picture's packets at once
     kLostOnSecondPath,    // a packet the second path lost (the first has it)
+    kDuplicatePacket,     // a video packet sent twice
+    kReorderedPacket,     // two video packets swapped
+    kPacketTooLarge,      // a video packet padded beyond 1460 bytes
+    kCadenceBreak,        // a picture's timestamp skipped (the wipe moves on with it)
+    kPictureIncomplete,   // a packet carries half its row
+    kPictureOutOfOrder,   // the wipe three pictures back
+    kWrongLevels,         // a grey picture
+    kChannelsDiffer,      // one packet's second channel silent
+    kKeepAliveNumber,     // the second keep-alive numbered 5
+    kKeepAliveInvalid,    // the second keep-alive's checksum broken
+    kBadPayload,          // a video packet whose RFC 4175 header runs past its end
+    kWrongPayloadType,    // a picture of RTP payload type 98 where the SDP says 96
+    kNoMarkers,           // no RTP marker bit on the video
+    kNoAudioPackets,      // the audio described but never sent
+    kAudioSilence,        // the audio all silence
+    kAudioNoise,          // the audio noise
+    kAudioOtherTone,      // a 1 kHz sine instead of the tone
+    kAudioSilentMidway,   // the tone silent for 100 ms amid the signal
+    kAudioSilentEarly,    // the tone ends 200 ms before the pictures do
+    kMissingAtOutput,     // three frames black and silent amid the signal
 };
 
 struct CaptureShape {
@@ -46,6 +66,18 @@ struct CaptureShape {
     std::int64_t pathDelayNs = 1000000;
     std::int64_t leadNs = 0;
     std::string refClock;  // the video SDP's a=ts-refclk; empty: none
+    // Black pictures and silence before the playout's first frame and after
+    // its last, among the pictures; the keep-alives count from the first
+    // frame on, offset by `counterOffset` (at counter 0, 1000, ...).
+    std::uint32_t blackBefore = 0;
+    std::uint32_t blackAfter = 0;
+    std::uint32_t counterOffset = 0;
+    // What the video SDP says, where it differs from the stream (0: as sent).
+    // The capture's start on TAI, on a picture's start (0: some time in 2026).
+    std::int64_t startTaiMs = 0;
+    std::uint32_t sdpDepth = 0;
+    std::uint32_t sdpWidth = 0;
+    bool sdpInterlaced = false;
 };
 
 struct CaptureFiles {

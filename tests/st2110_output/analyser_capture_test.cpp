@@ -63,13 +63,29 @@ constexpr std::int64_t kCaptureStartNs = 10'000'000;
 
 enum class Judged { kContent, kContentAndPacing };
 
-// Faults no busy machine explains. A picture out of order or repeated is one
-// only while the output and the capture lost nothing: frame periods the send
-// thread skipped make the wipe jump, and a jump can read as either.
+// Faults a busy machine explains (frames the output skipped, black or late;
+// packets the capture lost), each kind named: the switch names every kind,
+// so a new one is judged here before it can be excused. A picture out of
+// order or repeated is excused only when the output or the capture lost
+// something: frame periods the send thread skipped make the wipe jump, and a
+// jump can read as either.
 bool NeverExcused(FaultKind kind, bool anythingLost) {
     switch (kind) {
     case FaultKind::kPictureOutOfOrder:
     case FaultKind::kPictureRepeated: return !anythingLost;
+    case FaultKind::kLostPacket:
+    case FaultKind::kBurstAboveCmax:
+    case FaultKind::kReceiverOverflow:
+    case FaultKind::kReceiverUnderrun:
+    case FaultKind::kCadenceBreak:
+    case FaultKind::kPictureIncomplete:
+    case FaultKind::kPictureSkipped:
+    case FaultKind::kWrongLevels:
+    case FaultKind::kAudioGap:
+    case FaultKind::kToneBreak:
+    case FaultKind::kAvMisaligned:
+    case FaultKind::kKeepAliveMissing:
+    case FaultKind::kKeepAliveNumber: return false;
     case FaultKind::kDuplicatePacket:
     case FaultKind::kReorderedPacket:
     case FaultKind::kPacketTooLarge:
@@ -77,9 +93,12 @@ bool NeverExcused(FaultKind kind, bool anythingLost) {
     case FaultKind::kChannelsDiffer:
     case FaultKind::kKeepAliveInvalid:
     case FaultKind::kBadPayload:
-    case FaultKind::kStreamMissing: return true;
-    default: return false;
+    case FaultKind::kStreamMissing:
+    case FaultKind::kWrongPayloadType:
+    case FaultKind::kSdpMismatch:
+    case FaultKind::kNothingJudged: return true;
     }
+    return true;
 }
 
 bool IsPacing(FaultKind kind) {
