@@ -28,7 +28,8 @@ std::string BaseName(const std::string& path) {
 
 // One description a path the file describes, named after the file (and the
 // path's mid).
-int ReadSdpFile(const std::string& path, std::vector<StreamDescription>& out, std::string& why) {
+int ReadSdpFile(const std::string& path, std::vector<StreamDescription>& out, std::string& why,
+                std::vector<SdpText>& texts) {
     if (CheckInputFile(path, why) != 0) return kUnusable;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -48,6 +49,7 @@ int ReadSdpFile(const std::string& path, std::vector<StreamDescription>& out, st
         return kUnusable;
     }
     for (StreamDescription& d : out) d.name = Printable(BaseName(path)) + (d.mid.empty() ? "" : " (" + d.mid + ")");
+    texts.push_back({Printable(BaseName(path)), std::move(text)});  // for the HTML page
     return 0;
 }
 
@@ -212,10 +214,11 @@ int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& st
     if (!options.captureFiles.empty() || !options.matroska.empty()) return RunFiles(options, out, stop);
     std::vector<StreamDescription> streams;
     std::vector<std::string> streamFiles;  // the SDP file of each
+    std::vector<SdpText> sdpTexts;
     std::string why;
     for (const std::string& path : options.sdpFiles) {
         std::vector<StreamDescription> paths;
-        if (ReadSdpFile(path, paths, why) != 0) {
+        if (ReadSdpFile(path, paths, why, sdpTexts) != 0) {
             out = "kestrum-analyze: unusable input: " + Printable(why) + "\n";
             return kUnusable;
         }
@@ -298,7 +301,7 @@ int Run(const RunOptions& options, std::string& out, const std::atomic<bool>& st
         return kUnusable;
     }
     out = options.json ? JsonReport(session, capture) : TextReport(session, capture);
-    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, capture))) {
+    if (!options.htmlPath.empty() && !WriteFile(options.htmlPath, HtmlReport(session, capture, sdpTexts))) {
         out = "kestrum-analyze: the report " + Printable(options.htmlPath) + " cannot be written\n";
         return kUnusable;
     }

@@ -1,5 +1,8 @@
 #include "analyze/core/findings.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrum::analyze {
 
 const char* FaultName(FaultKind kind) {
@@ -35,23 +38,43 @@ const char* FaultName(FaultKind kind) {
     return "?";
 }
 
+double LogHistogram::BinStartS(int bin) { return bin <= 0 ? 0 : 1e-7 * std::pow(10.0, (bin - 1) / 10.0); }
+
+void LogHistogram::Add(double seconds) {
+    ++count;
+    if (!(seconds >= 1e-7)) {  // NaN too
+        ++bins[0];
+        return;
+    }
+    const int bin = 1 + static_cast<int>(std::floor(std::log10(seconds / 1e-7) * 10.0 + 1e-9));
+    ++bins[bin < kBins ? bin : kBins - 1];
+}
+
 void Series::Add(double timeS, double value) {
-    // Keep at most 4096 points: when full, drop every other one and keep
-    // only every second offer from then on.
+    // Keep at most 4096 points: when full, merge each two into one and let
+    // each point stand for twice the offers from then on.
     constexpr std::size_t kMaxPoints = 4096;
-    if (offered_++ % every_ != 0) return;
+    if (offered_++ % every_ != 0 && !values.empty()) {
+        values.back() = std::max(values.back(), value);
+        lows.back() = std::min(lows.back(), value);
+        return;
+    }
     if (values.size() == kMaxPoints) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < values.size(); i += 2, ++kept) {
+            const std::size_t next = i + 1 < values.size() ? i + 1 : i;
             timesS[kept] = timesS[i];
-            values[kept] = values[i];
+            values[kept] = std::max(values[i], values[next]);
+            lows[kept] = std::min(lows[i], lows[next]);
         }
         timesS.resize(kept);
         values.resize(kept);
+        lows.resize(kept);
         every_ *= 2;
     }
     timesS.push_back(timeS);
     values.push_back(value);
+    lows.push_back(value);
 }
 
 }  // namespace kestrum::analyze

@@ -58,10 +58,23 @@ struct Coverage {
     std::uint64_t after = 0;
 };
 
-// A value over time, for the plots (thinned to a bounded count of points).
+// Durations on a log scale, bounded whatever their count: 10 bins a decade
+// from 0.1 us to 10 s (bin 0 holds everything shorter).
+struct LogHistogram {
+    static constexpr int kBins = 81;
+    static double BinStartS(int bin);  // the lower edge
+    void Add(double seconds);
+    std::uint64_t bins[kBins] = {};
+    std::uint64_t count = 0;
+};
+
+// A value over time, for the plots, in a bounded count of points: each
+// point stands for the values offered from its time to the next point's,
+// with the most and the least of them, so thinning hides no peak.
 struct Series {
     std::vector<double> timesS;  // from the capture's first packet
-    std::vector<double> values;
+    std::vector<double> values;  // the most
+    std::vector<double> lows;    // the least
     void Add(double timeS, double value);
 
 private:

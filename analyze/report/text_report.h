@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analyze/session.h"
 
@@ -16,6 +17,11 @@ const char* AnalyzerVersion();
 std::string UtcText(std::int64_t utcNs);
 std::string VerdictLine(const Session& session);
 std::string JsonReport(const Session& session, const std::string& source);
-std::string HtmlReport(const Session& session, const std::string& source);
+// An SDP file as read, for the HTML page.
+struct SdpText {
+    std::string name;
+    std::string text;
+};
+std::string HtmlReport(const Session& session, const std::string& source, const std::vector<SdpText>& sdps = {});
 
 }  // namespace kestrum::analyze

@@ -56,6 +56,9 @@ void AncAnalyzer::KeepAlive(std::uint8_t number, std::int64_t ticks, std::int64_
     result_.keepAliveDelayMs.Add((arrivalTaiNs - carriedTaiNs) / 1e6);
     result_.keepAliveLeadMs.Add((rtpTaiNs - carriedTaiNs) / 1e6);
     result_.keepAliveChainMs.Add((arrivalTaiNs - rtpTaiNs) / 1e6);
+    constexpr std::size_t kKeptKeepAlives = 10000;
+    if (result_.keepAliveList.size() < kKeptKeepAlives)
+        result_.keepAliveList.push_back({arrivalTaiNs, number, (rtpTaiNs - carriedTaiNs) / 1e6, (arrivalTaiNs - rtpTaiNs) / 1e6});
     if (have_) {
         const double interval = IntervalTicks();
         const double passed = static_cast<double>(ticks - lastTicks_) / interval;

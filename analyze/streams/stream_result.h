@@ -72,6 +72,8 @@ struct StreamResult {
     double troMeasuredS = 0;                    // first packet after the picture's time, smallest
     double troLatestS = 0;                      // and largest
     Coverage pictureCoverage;                   // pictures (frames or fields)
+    LogHistogram interPacket;                   // times between the stream's packets
+    std::vector<double> firstOffsetsUs;         // each picture's first packet after its time (the first 100000)
     // Arrival of the first and the last picture that carried the wipe (TAI;
     // below 0: none): the span in which the other streams owe their signal.
     std::int64_t signalFromNs = -1;
@@ -90,6 +92,13 @@ struct StreamResult {
     Spread keepAliveLeadMs;   // the picture's time minus the time carried: the generator's lead (its feed delay)
     Spread keepAliveChainMs;  // arrival minus the picture's time: the chain's delay
     std::string keepAliveNote;  // why none was due, when none came
+    struct KeepAlive {
+        std::int64_t arrivalNs = 0;  // TAI
+        unsigned number = 0;
+        double leadMs = 0;
+        double chainMs = 0;
+    };
+    std::vector<KeepAlive> keepAliveList;  // the first 10000
 
     Series latency;  // ms over time
 

@@ -43,6 +43,8 @@ void VideoAnalyzer::OnPacket(const RtpPacket& packet, std::int64_t arrivalTaiNs,
     sequence_ = haveSequence_ ? sequence_ + static_cast<std::int16_t>(packet.sequence - static_cast<std::uint16_t>(sequence_))
                               : packet.sequence;
     haveSequence_ = true;
+    if (result_.packets > 1) result_.interPacket.Add((arrivalTaiNs - lastArrivalNs_) / 1e9);
+    lastArrivalNs_ = arrivalTaiNs;
     if (inPicture_ && packet.timestamp != timestamp_) EndPicture(false, arrivalTaiNs);
     if (!inPicture_) StartPicture(packet, arrivalTaiNs, rtpTaiNs);
     ++packetsInPicture_;
@@ -127,6 +129,8 @@ void VideoAnalyzer::StartPicture(const RtpPacket& packet, std::int64_t arrivalTa
         if (!haveOffset_ || offsetS > result_.troLatestS) result_.troLatestS = offsetS;
         haveOffset_ = true;
         firstLateS_ = offsetS - result_.troMeasuredS;
+        constexpr std::size_t kKeptOffsets = 100000;
+        if (result_.firstOffsetsUs.size() < kKeptOffsets) result_.firstOffsetsUs.push_back(offsetS * 1e6);
     }
     // The epoch's receiver reads a picture from its alignment point plus
     // TRO; the far end's, which waits for a late first packet, from its

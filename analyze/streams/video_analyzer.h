@@ -61,6 +61,7 @@ private:
     std::string segmentFaultDetail_;  // the first of the picture, said at its end unless the SDP misfits
     std::int64_t segmentFaultAtNs_ = 0;
     std::int64_t pictureArrivalNs_ = 0;  // the picture's first packet
+    std::int64_t lastArrivalNs_ = 0;     // the stream's last packet
     // The picture's shape as it came: bytes of each row, F bits.
     std::vector<std::uint32_t> shapeRowBytes_;
     bool shapeSecondField_ = false;

@@ -1,6 +1,7 @@
 // The HTML report opened in a real browser: headless Chromium (Debian's
-// chromium) prints the page's DOM and takes a screenshot. The plots must be
-// in the page, and the picture must not be blank.
+// chromium) prints the page's DOM and takes a screenshot. The plots with
+// their ticks and named limits, the tables, every fault and the SDP files
+// (as text) must be in the page, and the picture must not be blank.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "analyze/report/text_report.h"
 #include "analyze_fixture.h"
 
 namespace kestrum::analyze_test {
@@ -58,8 +60,16 @@ int RunBrowser(const std::vector<std::string>& arguments, const std::string& out
 }
 
 std::vector<std::string> BrowserArguments(const std::string& browser, const std::string& profile) {
-    return {browser, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", "--no-first-run", "--user-data-dir=" + profile};
+    std::vector<std::string> arguments{browser,
+                                       "--headless",
+                                       "--disable-gpu",
+                                       "--disable-background-networking",
+                                       "--disable-component-update",
+                                       "--disable-sync",
+                                       "--no-first-run",
+                                       "--user-data-dir=" + profile};
+    if (geteuid() == 0) arguments.push_back("--no-sandbox");  // Chromium's sandbox refuses root
+    return arguments;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -71,36 +81,66 @@ std::string ReadAll(const std::string& path) {
 
 class HtmlReportTest : public AnalyzeFixture {};
 
-TEST_F(HtmlReportTest, BrowserShowsThePlots) {
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(HtmlReportTest, BrowserShowsThePlotsTablesAndEveryFault) {
     const std::string browser = Chromium();
     if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh --test)";
+    // Every picture a burst: thousands of faults, and keep-alives.
     CaptureShape shape;
     shape.height = 720;  // a raster with an ST 2110-21 model, for the VRX and Cinst plots
-    shape.pictures = 30;
-    shape.faultPicture = 20;
-    shape.keepAlives = false;
-    shape.fault = Injected::kLostPacket;
-    const CaptureFiles files = MakeCapture(shape, Folder(), "report");
+    shape.pictures = 600;
+    shape.fault = Injected::kEveryPictureBursts;
+    CaptureFiles files = MakeCapture(shape, Folder(), "report");
+    // Markup in an SDP is shown as text.
+    std::string sdp = ReadAll(files.sdp[0]);
+    sdp.replace(sdp.find("s=Kestrum"), 9, "s=Kestrum <b>bold</b> & co");
+    std::ofstream(files.sdp[0], std::ios::binary) << sdp;
     const std::string page = Folder() + "/report.html";
     std::string out;
-    ASSERT_EQ(Analyze(files, out, {"--report", page}), 1) << out;
+    ASSERT_EQ(Analyze(files, out, {"--report", page, "--json"}), 1) << out.substr(0, 2000);
+    const std::size_t faults = std::stoul(out.substr(out.find("\"faults\":") + 9));
+    ASSERT_GT(faults, 1000u);
     const std::string html = ReadAll(page);
-    for (const char* id : {"plot-vrx", "plot-cinst", "plot-latency", "plot-faults"})
-        EXPECT_NE(html.find(std::string("id='") + id + "'"), std::string::npos) << id;
     EXPECT_EQ(html.find("<script"), std::string::npos);  // self-contained, nothing to run
-    EXPECT_EQ(html.find("http://www.w3.org/2000/svg'"), html.find("http://www.w3.org/2000/svg'"));
+    EXPECT_NE(html.find("s=Kestrum &lt;b&gt;bold&lt;/b&gt; &amp; co"), std::string::npos);
+    EXPECT_EQ(html.find("<b>bold</b>"), std::string::npos);
+    // Every fault kept is in the page, those past the first 20 of a stream
+    // in a list that opens.
+    EXPECT_EQ(Count(html, "<li>at "), faults);
 
-    // The DOM as the browser built it holds the plots with their drawings.
+    // The DOM as the browser built it.
     auto dumpArguments = BrowserArguments(browser, Folder() + "/profile-dom");
     dumpArguments.push_back("--dump-dom");
     dumpArguments.push_back("file://" + page);
     ASSERT_EQ(RunBrowser(dumpArguments, Folder() + "/dom.html"), 0);
     const std::string dom = ReadAll(Folder() + "/dom.html");
-    for (const char* id : {"plot-vrx", "plot-cinst", "plot-latency", "plot-faults"})
+    for (const char* id : {"plot-vrx", "plot-cinst", "plot-latency", "plot-interpacket", "plot-first-offset",
+                           "plot-faults", "streams", "capture", "verdict"})
         EXPECT_NE(dom.find(std::string("id=\"") + id + "\""), std::string::npos) << id;
-    EXPECT_NE(dom.find("<polyline"), std::string::npos);
+    // Axes with ticks, and the limits named on their lines.
+    EXPECT_GT(Count(dom, "class=\"tick\""), 30u);
+    EXPECT_NE(dom.find(">CMAX 4 (narrow)</text>"), std::string::npos);
+    EXPECT_NE(dom.find(">VRX_FULL 8 (narrow)</text>"), std::string::npos);
+    EXPECT_NE(dom.find("class=\"spread\""), std::string::npos);  // the latency's least to most
     EXPECT_NE(dom.find("<rect"), std::string::npos);
     EXPECT_NE(dom.find("<circle"), std::string::npos);
+    // The stream table's columns, the capture's start, the version, the
+    // keep-alives one by one, the collapsed faults, the SDP as text.
+    for (const char* column : {"<th>packets</th>", "<th>lost</th>", "<th>pictures</th>", "<th>samples</th>",
+                               "<th>keep-alives</th>", "<th>ST 2110-21 type met</th>"})
+        EXPECT_NE(dom.find(column), std::string::npos) << column;
+    EXPECT_NE(dom.find("<th>capture's start</th><td>2026-12-11 14:39:2"), std::string::npos);
+    EXPECT_NE(dom.find(std::string("kestrum-analyze ") + analyze::AnalyzerVersion()), std::string::npos);
+    EXPECT_EQ(Count(dom, "<td>40</td><td>1.764</td><td>41.76</td>"), 3u);  // lead, chain, delay
+    EXPECT_NE(dom.find("<details class=\"more-faults\">"), std::string::npos);
+    EXPECT_NE(dom.find("s=Kestrum &lt;b&gt;bold&lt;/b&gt; &amp; co"), std::string::npos);
+    // The verdict stays at the top of the window while the page scrolls.
+    EXPECT_NE(html.find(".verdict{position:sticky;top:0"), std::string::npos);
 
     // The screenshot is a PNG of more than one colour.
     const std::string shot = Folder() + "/shot.png";
