@@ -108,8 +108,9 @@ void AncAnalyzer::Finish(std::int64_t endTaiNs) {
             result_.AddFault(FaultKind::kKeepAliveMissing, to, "no keep-alive in the " + ms(to - from) + " of the signal");
     } else {
         owed_ = false;
-        result_.keepAliveNote = "none due: the signal lasted " + ms(to > from ? to - from : 0) +
-                                ", a keep-alive comes every " + ms(intervalNs);
+        if (result_.packets == 0)
+            result_.keepAliveNote = "none due: the signal lasted " + ms(to > from ? to - from : 0) +
+                                    ", a keep-alive comes every " + ms(intervalNs);
     }
     StreamAnalyzer::Finish(endTaiNs);
 }

@@ -41,7 +41,8 @@ bool StreamResult::AnythingJudged() const {
     switch (description.essence) {
     case Essence::kVideo: return pictureCoverage.judged > 0;
     case Essence::kAudio: return sampleCoverage.judged > 0;
-    case Essence::kAncillary: return keepAlives > 0;
+    case Essence::kAncillary:  // a keep-alive that fails its checks was judged too
+        return keepAlives > 0 || faultCounts[static_cast<int>(FaultKind::kKeepAliveInvalid)] > 0;
     }
     return false;
 }
