@@ -94,6 +94,7 @@ bool NeverExcused(FaultKind kind, bool anythingLost) {
     case FaultKind::kKeepAliveInvalid:
     case FaultKind::kBadPayload:
     case FaultKind::kStreamMissing:
+    case FaultKind::kFileIncomplete:  // a file's, never a capture's
     case FaultKind::kWrongPayloadType:
     case FaultKind::kSdpMismatch:
     case FaultKind::kNothingJudged: return true;
