@@ -108,7 +108,9 @@ void AncAnalyzer::Finish(std::int64_t endTaiNs) {
             result_.AddFault(FaultKind::kKeepAliveMissing, to, "no keep-alive in the " + ms(to - from) + " of the signal");
     } else {
         owed_ = false;
-        if (result_.packets == 0)
+        // Packets may have come all the same: empty ones (ANC_Count 0), one
+        // a field or frame. Keep-alives that failed their checks did come.
+        if (result_.faultCounts[static_cast<int>(FaultKind::kKeepAliveInvalid)] == 0)
             result_.keepAliveNote = "none due: the signal lasted " + ms(to > from ? to - from : 0) +
                                     ", a keep-alive comes every " + ms(intervalNs);
     }

@@ -55,6 +55,9 @@ void StreamResult::Conclude(std::int64_t atNs) {
     if ((packets == 0 && !(file && description.essence != Essence::kAncillary)) || AnythingJudged() ||
         !notJudged.empty())
         return;
+    // Ancillary packets with no keep-alive due yet (empty ones, sent a field
+    // or frame) carry nothing to judge.
+    if (description.essence == Essence::kAncillary && !keepAliveNote.empty()) return;
     if (faultCounts[static_cast<int>(FaultKind::kSdpMismatch)] > 0 ||
         faultCounts[static_cast<int>(FaultKind::kNothingJudged)] > 0)
         return;

@@ -91,7 +91,7 @@ struct StreamResult {
     Spread keepAliveDelayMs;  // arrival minus the UTC time carried: the two below
     Spread keepAliveLeadMs;   // the picture's time minus the time carried: the generator's lead (its feed delay)
     Spread keepAliveChainMs;  // arrival minus the picture's time: the chain's delay
-    std::string keepAliveNote;  // why none was due, when none came
+    std::string keepAliveNote;  // why none was due, when none came (empty packets may have)
     struct KeepAlive {
         std::int64_t arrivalNs = 0;  // TAI
         unsigned number = 0;

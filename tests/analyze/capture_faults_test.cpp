@@ -48,6 +48,10 @@ TEST_F(CaptureFaultsTest, CapturesOfACleanPlayoutAreCleanHoweverTheyAreCut) {
         s.startTaiMs = startTaiMs;
         return s;
     };
+    const auto empty = [](CaptureShape s) {
+        s.emptyAncPackets = true;
+        return s;
+    };
     const Case cases[] = {
         // From before Start to after Stop: the black start-up and end
         // pictures and their silence are counted, not judged (no
@@ -60,6 +64,10 @@ TEST_F(CaptureFaultsTest, CapturesOfACleanPlayoutAreCleanHoweverTheyAreCut) {
         // Shorter than the keep-alives' cadence, and none in it: not missing.
         {"shorter than the cadence", shape(300, 0, 0, 500, 0),
          "keep-alives: none due: the signal lasted 59"},
+        // So with an empty ancillary packet with every picture that has no
+        // keep-alive, as the ST 2110 output sends them.
+        {"empty ancillary packets", empty(shape(300, 0, 0, 500, 0)), "keep-alives: none due: the signal lasted 59"},
+        {"empty ancillary packets amid keep-alives", empty(shape(2100, 0, 0, 0, 0)), "3 keep-alives judged"},
         // Across a wrap of the 32-bit timestamps, at 90 kHz and at 48 kHz.
         // (The capture begins inside its first picture: 99 are whole.)
         {"90 kHz wrap", shape(100, 0, 0, 0, 1797443812360), "99 pictures, 96000 sample frames and 1 keep-alive judged"},

@@ -195,8 +195,19 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
                 frames.push_back({at(sendS) + kSecondPathLaterNs, UdpFrame(kSecondVideoAddress, kPort, packet)});
         }
         const std::uint32_t cadence = counter + shape.counterOffset;
-        if (shape.keepAlives && signal && cadence % 1000 == 0 &&
-            !(fault == Injected::kMissingKeepAlive && cadence == 1000)) {
+        const bool keepAlive = shape.keepAlives && signal && cadence % 1000 == 0 &&
+                               !(fault == Injected::kMissingKeepAlive && cadence == 1000);
+        if (!keepAlive && shape.keepAlives && shape.emptyAncPackets) {
+            kestrum::rtp::RtpHeaderFields header;
+            header.sequenceNumber = ancSequence++;
+            header.timestamp = timestamp;
+            header.payloadType = 100;
+            header.marker = true;
+            const std::vector<std::uint8_t> packet =
+                kestrum::rtp::BuildAncRtpPacket(header, 0, kestrum::rtp::AncFieldBits::Progressive, {});
+            frames.push_back({at(pictureS + troS), UdpFrame(kAncAddress, kPort, packet)});
+        }
+        if (keepAlive) {
             signal::Scte104AliveRequest request;
             // Made the generator's lead (its feed delay) before the
             // picture's time; the chain's delay comes on top.

@@ -56,6 +56,9 @@ struct CaptureShape {
     std::uint32_t pictures = 2100;  // keep-alives at pictures 0, 1000 and 2000
     bool audio = true;
     bool keepAlives = true;
+    // An empty ancillary packet (ANC_Count 0) with every picture that has no
+    // keep-alive, as the ST 2110 output sends one a field or frame.
+    bool emptyAncPackets = false;
     // The video on a second path too (ST 2022-7): the same packets to
     // 239.2.1.1, 2 us later, the SDP a duplicate group of both.
     bool secondPath = false;
