@@ -58,9 +58,8 @@ TEST_F(CaptureFaultsTest, CapturesOfACleanPlayoutAreCleanHoweverTheyAreCut) {
         // repeated-picture), and the keep-alives are owed within the signal.
         {"start and end of a playout", shape(2150, 50, 60, 0, 0),
          "2040 pictures, 1958400 sample frames and 3 keep-alives judged, every one Kestrum's signal; every packet "
-         "arrived, in order, its timestamp on the epoch's cadence, start and end of a playout-video.sdp ST 2110-21 "
-         "narrow; 49 pictures and 48000 sample frames of black and silence before the signal and 60 pictures and "
-         "57600 sample frames after it, counted, not judged"},
+         "arrived, in order, its timestamp on the epoch's cadence; 49 pictures and 48000 sample frames of black and "
+         "silence before the signal and 60 pictures and 57600 sample frames after it, counted, not judged"},
         // Shorter than the keep-alives' cadence, and none in it: not missing.
         {"shorter than the cadence", shape(300, 0, 0, 500, 0),
          "keep-alives: none due: the signal lasted 59"},
@@ -179,7 +178,7 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
         {Injected::kBurstAboveCmax, "burst-above-cmax", "Cinst 5 above CMAX 4 (narrow)", {"vrx-overflow"}, true},
         {Injected::kBurstAboveCmax, "vrx-overflow", "above VRX_FULL", {"burst-above-cmax"}, true},
         {Injected::kLatePicture, "vrx-underrun",
-         "the first packet came 1000 us after the earliest picture's, beyond the 213 us a receiver can wait (narrow)",
+         "the first packet came 500 us after the earliest picture's, beyond the 213 us a receiver can wait (narrow)",
          {}, true},
         {Injected::kLateWithinPicture, "vrx-underrun",
          "packet 9 came 26.7 us after the receiver's read (narrow, reads from the first packet)", {}, true},

@@ -65,9 +65,10 @@ void Write(const std::string& path, const std::string& text) { std::ofstream(pat
 
 class CaptureInputTest : public AnalyzeFixture {
 protected:
-    CaptureFiles Make(std::uint32_t pictures = 120) {
+    CaptureFiles Make(std::uint32_t pictures = 120, std::uint32_t height = 16) {
         CaptureShape shape;
         shape.pictures = pictures;
+        shape.height = height;
         shape.keepAlives = false;
         return MakeCapture(shape, Folder(), "input");
     }
@@ -151,9 +152,10 @@ TEST_F(CaptureInputTest, OffloadSplitIsStrict) {
 }
 
 TEST_F(CaptureInputTest, HeaderOnlyCaptureGetsTheNetworkAndTimingChecks) {
-    CaptureFiles files = Make();
+    // A raster with an ST 2110-21 model, so that the timing is judged.
+    CaptureFiles files = Make(20, 720);
     files.pcap = Folder() + "/snap.pcap";
-    WriteSnapshotPcap(files.pcap, ReadPcapFrames(Make().pcap), 128);  // tcpdump -s 128
+    WriteSnapshotPcap(files.pcap, ReadPcapFrames(Make(20, 720).pcap), 128);  // tcpdump -s 128
     std::string out;
     // Not CLEAN: nothing of the content was judged.
     EXPECT_EQ(Analyze(files, out), 2) << out;
@@ -163,7 +165,7 @@ TEST_F(CaptureInputTest, HeaderOnlyCaptureGetsTheNetworkAndTimingChecks) {
     EXPECT_NE(out.find("ST 2110-21: narrow"), std::string::npos) << out;
 
     // A lost packet is still seen.
-    std::vector<TimedFrame> frames = ReadPcapFrames(Make().pcap);
+    std::vector<TimedFrame> frames = ReadPcapFrames(Make(20, 720).pcap);
     frames.erase(frames.begin() + 500);
     WriteSnapshotPcap(files.pcap, frames, 128);
     EXPECT_EQ(Analyze(files, out), 1) << out;

@@ -185,7 +185,7 @@ CaptureFiles MakeCapture(const CaptureShape& shape, const std::string& folder, c
             double sendS = pictureS + troS + r * trsS - static_cast<double>(shape.leadNs) * 1e-9;
             if ((here && fault == Injected::kBurstAboveCmax) || fault == Injected::kEveryPictureBursts)
                 sendS = pictureS + troS;
-            if (here && fault == Injected::kLatePicture) sendS += 0.001;
+            if (here && fault == Injected::kLatePicture) sendS += 0.0005;  // before the next picture still
             if (here && fault == Injected::kLateWithinPicture && r >= 8) sendS += trsS;
             if (fifth && fault == Injected::kReorderedPacket) sendS += 1.5 * trsS;  // after the sixth
             const std::vector<std::uint8_t> frame = UdpFrame(kVideoAddress, kPort, packet);

@@ -21,7 +21,7 @@ enum class Injected {
     kBurstAboveCmax,
     kTimestampOffEpoch,
     kAudioLate,  // the whole audio stream 30 sample frames behind its pictures
-    kLatePicture,         // a picture sent 1 ms late, first packet and all
+    kLatePicture,         // a picture sent 500 us late, first packet and all
     kLateWithinPicture,   // a picture's packets from the ninth on one TRS late
     kEveryPictureBursts,  // every picture's packets at once
     kLostOnSecondPath,    // a packet the second path lost (the first has it)

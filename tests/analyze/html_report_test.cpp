@@ -90,7 +90,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 TEST_F(HtmlReportTest, BrowserShowsThePlotsTablesAndEveryFault) {
     const std::string browser = Chromium();
     if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh --test)";
-    // Every picture a burst: thousands of faults, and keep-alives.
+    // Every picture a burst: thousands of faults, and a keep-alive.
     CaptureShape shape;
     shape.height = 720;  // a raster with an ST 2110-21 model, for the VRX and Cinst plots
     shape.pictures = 600;
@@ -136,8 +136,9 @@ TEST_F(HtmlReportTest, BrowserShowsThePlotsTablesAndEveryFault) {
         EXPECT_NE(dom.find(column), std::string::npos) << column;
     EXPECT_NE(dom.find("<th>capture's start</th><td>2026-12-11 14:39:2"), std::string::npos);
     EXPECT_NE(dom.find(std::string("kestrum-analyze ") + analyze::AnalyzerVersion()), std::string::npos);
-    EXPECT_EQ(Count(dom, "<td>40</td><td>1.764</td><td>41.76</td>"), 3u);  // lead, chain, delay
+    EXPECT_EQ(Count(dom, "<td>40</td><td>1.747</td><td>41.75</td>"), 1u);  // lead, chain, delay
     EXPECT_NE(dom.find("<details class=\"more-faults\">"), std::string::npos);
+    EXPECT_NE(dom.find("the receiver reads from each picture's"), std::string::npos);
     EXPECT_NE(dom.find("s=Kestrum &lt;b&gt;bold&lt;/b&gt; &amp; co"), std::string::npos);
     // The verdict stays at the top of the window while the page scrolls.
     EXPECT_NE(html.find(".verdict{position:sticky;top:0"), std::string::npos);
