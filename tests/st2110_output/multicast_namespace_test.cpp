@@ -28,11 +28,13 @@
 
 #include "st2110_test_support.h"
 #include "support/temp_directory.h"
+#include "support/test_namespace.h"
 
 namespace kestrum::st2110::test {
 namespace {
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+using kestrum::test::QuietShell;
+using kestrum::test::TestNamespace;
 
 std::string ReadText(const std::string& path) {
     std::stringstream text;
@@ -40,48 +42,41 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// A namespace holding one end of a veth pair, the two ends addressed on
-// 198.18.b.c/30 (a benchmarking range, and only on this link), multicast on,
-// and a multicast group of this run's own. Here the group's route is a
+// The test's own namespace (support/test_namespace.h) with the two veth ends
+// addressed on 198.19.b.c/30 (a benchmarking range, and only on this link),
+// multicast on, and a multicast group, all derived from the namespace's
+// number, so no other run holds them. Here the group's route is a
 // blackhole: a socket that sends to it by the route, not out of the veth it
-// was told, gets an error instead of reaching the network. All of it goes in
-// the destructor.
+// was told, gets an error instead of reaching the network. What it made goes
+// in the destructor.
 class LinkedNamespace {
 public:
-    explicit LinkedNamespace(int tag)
-        : name_("kstm-" + std::to_string(tag)),
-          inside_("kstm" + std::to_string(tag) + "b"),
-          outside_("kstm" + std::to_string(tag) + "a") {
-        const std::string net = "198.18." + std::to_string(tag / 64 % 256) + ".";
-        outsideAddress_ = net + std::to_string(tag % 64 * 4 + 1);
-        insideAddress_ = net + std::to_string(tag % 64 * 4 + 2);
-        group_ = "239.18." + std::to_string(tag / 64 % 256) + "." + std::to_string(tag % 64 * 4 + 1);
-        const std::string inNs = "ip netns exec " + name_ + " ";
-        permitted_ = Shell("ip netns add " + name_) == 0;
-        ok_ = permitted_ &&
-              Shell("ip link add " + outside_ + " type veth peer name " + inside_) == 0 &&
-              Shell("ip link set " + inside_ + " netns " + name_) == 0 &&
-              Shell("ip addr add " + outsideAddress_ + "/30 dev " + outside_) == 0 &&
-              Shell("ip link set " + outside_ + " multicast on up") == 0 &&
-              Shell(inNs + "ip addr add " + insideAddress_ + "/30 dev " + inside_) == 0 &&
-              Shell(inNs + "ip link set " + inside_ + " multicast on up") == 0 &&
-              Shell(inNs + "ip link set lo up") == 0 && Shell("ip route add blackhole " + group_ + "/32") == 0;
+    LinkedNamespace() {
+        if (!net_.Made()) return;
+        const int n = net_.Number();
+        const std::string subnet = "198.19." + std::to_string(n / 64 % 256) + ".";
+        outsideAddress_ = subnet + std::to_string(n % 64 * 4 + 1);
+        insideAddress_ = subnet + std::to_string(n % 64 * 4 + 2);
+        group_ = "239.19." + std::to_string(n / 64 % 256) + "." + std::to_string(n % 64 * 4 + 1);
+        ok_ = QuietShell("ip addr add " + outsideAddress_ + "/30 dev " + Outside()) == 0 &&
+              QuietShell("ip link set " + Outside() + " multicast on") == 0 &&
+              net_.RunInside("ip addr add " + insideAddress_ + "/30 dev " + Inside()) == 0 &&
+              net_.RunInside("ip link set " + Inside() + " multicast on") == 0 &&
+              net_.RunInside("ip link set lo up") == 0;
+        routed_ = ok_ && QuietShell("ip route add blackhole " + group_ + "/32") == 0;
+        ok_ = routed_;
     }
     ~LinkedNamespace() {
-        Shell("ip route del blackhole " + group_ + "/32");
-        Shell("ip link del " + outside_);
-        Shell("ip netns del " + name_);
+        if (routed_) QuietShell("ip route del blackhole " + group_ + "/32");
     }
     LinkedNamespace(const LinkedNamespace&) = delete;
     LinkedNamespace& operator=(const LinkedNamespace&) = delete;
 
-    // Whether this process may make a namespace at all (root in a container
-    // without the capability may not).
-    bool Permitted() const { return permitted_; }
+    const TestNamespace& Net() const { return net_; }
     bool Ok() const { return ok_; }
-    const std::string& Name() const { return name_; }
-    const std::string& Inside() const { return inside_; }
-    const std::string& Outside() const { return outside_; }
+    const std::string& Name() const { return net_.Name(); }
+    const std::string& Inside() const { return net_.Inside(); }
+    const std::string& Outside() const { return net_.Outside(); }
     const std::string& InsideAddress() const { return insideAddress_; }
     const std::string& OutsideAddress() const { return outsideAddress_; }
     const std::string& Group() const { return group_; }
@@ -89,16 +84,15 @@ public:
     // veth counts there what its peer's queue refused) and the inside end's
     // receive drops.
     std::uint64_t LinkDrops() const {
-        return Counter("/sys/class/net/" + outside_ + "/statistics/tx_dropped") +
-               CounterInside("rx_dropped");
+        return Counter("/sys/class/net/" + Outside() + "/statistics/tx_dropped") + CounterInside("rx_dropped");
     }
 
 private:
     static std::uint64_t Counter(const std::string& path) { return std::strtoull(ReadText(path).c_str(), nullptr, 10); }
     std::uint64_t CounterInside(const std::string& counter) const {
         std::uint64_t value = 0;
-        if (FILE* pipe = popen(("ip netns exec " + name_ + " cat /sys/class/net/" + inside_ + "/statistics/" + counter +
-                                " 2>/dev/null")
+        if (FILE* pipe = popen(("ip netns exec " + Name() + " cat /sys/class/net/" + Inside() + "/statistics/" +
+                                counter + " 2>/dev/null")
                                    .c_str(),
                                "r")) {
             char text[32] = {};
@@ -108,8 +102,9 @@ private:
         return value;
     }
 
-    std::string name_, inside_, outside_, insideAddress_, outsideAddress_, group_;
-    bool permitted_ = false, ok_ = false;
+    TestNamespace net_;  // made first, removed last
+    std::string insideAddress_, outsideAddress_, group_;
+    bool ok_ = false, routed_ = false;
 };
 
 // A UDP socket of the named namespace. A socket stays in the namespace it
@@ -253,9 +248,10 @@ class St2110NamespaceRealClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root (ip netns, setns)";
-        net_.emplace(getpid() % 16384);
-        if (!net_->Permitted()) GTEST_SKIP() << "'ip netns add' is not permitted here";
-        ASSERT_TRUE(net_->Ok()) << "cannot make the namespace " << net_->Name() << " and its veth pair";
+        net_.emplace();
+        if (!net_->Net().Permitted()) GTEST_SKIP() << "'ip netns add' is not permitted here: " << net_->Net().Error();
+        ASSERT_TRUE(net_->Net().Made()) << "cannot make a test namespace: " << net_->Net().Error();
+        ASSERT_TRUE(net_->Ok()) << "cannot address " << net_->Name() << " and its veth pair, or route its group";
     }
     void TearDown() override { SetConfigurationText(std::nullopt); }
 

@@ -29,6 +29,7 @@
 #include "outputs/st2110/time/ptp_lock.h"
 #include "outputs/st2110/time/timescale.h"
 #include "st2110_test_support.h"
+#include "support/test_namespace.h"
 
 extern char** environ;
 
@@ -68,42 +69,19 @@ private:
     pid_t pid_ = -1;
 };
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-// A namespace with one end of a veth pair in it; both go in the destructor.
-class VethNamespace {
-public:
-    explicit VethNamespace(const std::string& tag)
-        : name_("kst-" + tag), inside_("kst" + tag + "b"), outside_("kst" + tag + "a") {
-        ok_ = Shell("ip netns add " + name_) == 0 &&
-              Shell("ip link add " + outside_ + " type veth peer name " + inside_) == 0 &&
-              Shell("ip link set " + inside_ + " netns " + name_) == 0 && Shell("ip link set " + outside_ + " up") == 0 &&
-              Shell("ip netns exec " + name_ + " ip link set " + inside_ + " up") == 0;
-    }
-    ~VethNamespace() {
-        Shell("ip link del " + outside_);
-        Shell("ip netns del " + name_);
-    }
-    bool Ok() const { return ok_; }
-    const std::string& Name() const { return name_; }
-    const std::string& Inside() const { return inside_; }
-    const std::string& Outside() const { return outside_; }
-
-private:
-    std::string name_, inside_, outside_;
-    bool ok_ = false;
-};
+using kestrum::test::QuietShell;
+using kestrum::test::TestNamespace;
 
 TEST(St2110PtpNamespaceTest, PlaysOnTheGrandmastersTimescale) {
     if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-    if (Shell("command -v ptp4l") != 0) GTEST_SKIP() << "ptp4l is not installed (linuxptp)";
+    if (QuietShell("command -v ptp4l") != 0) GTEST_SKIP() << "ptp4l is not installed (linuxptp)";
     char folderTemplate[] = "/tmp/kestrum-st2110-ptp-XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     const std::string folder = folderTemplate;
-    const std::string tag = std::to_string(getpid() % 100000);
     {
-        VethNamespace net(tag);
-        ASSERT_TRUE(net.Ok());
+        const TestNamespace net;
+        if (!net.Permitted()) GTEST_SKIP() << "'ip netns add' is not permitted here: " << net.Error();
+        ASSERT_TRUE(net.Made()) << "cannot make a test namespace: " << net.Error();
         const std::string gmSocket = folder + "/gm.sock", followerSocket = folder + "/follower.sock";
         Daemon grandmaster({"ip", "netns", "exec", net.Name(), "ptp4l", "-i", net.Inside(), "-S", "-2", "-m",
                             "--priority1=100", "--uds_address=" + gmSocket},
