@@ -103,6 +103,9 @@ deb)
     control="$(dpkg-deb --ctrl-tarfile "${deb[0]}" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')"
     [[ "$control" == "control md5sums " ]] || fail "the control archive holds more than control and md5sums: $control"
     command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh --test)"
+    # lintian leaves scratch files of its own (mldbm-elf-*) in TMPDIR: ours.
+    mkdir "$scratch/lintian-tmp"
+    export TMPDIR="$scratch/lintian-tmp"
     # lintian refuses nothing as root, but says so; its own tags are what count,
     # every one of them (the few false ones are overridden, with the reason, in
     # packaging/linux/lintian-overrides).
