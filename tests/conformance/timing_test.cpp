@@ -2,6 +2,8 @@
 // frame the program catches up with after a late one. They assert what holds
 // on a busy machine: wake-ups may be merged, never doubled; a fill may come
 // late, but the output takes the catch-up frame and plays on.
+#include <cstdio>
+
 #include "conformance_test.h"
 
 namespace kestrum::conformance {
@@ -83,16 +85,23 @@ TEST_P(CatchUpRealClock, AfterALateCommitPositionPlusTwoIsTakenAndPlayoutGoesOn)
             ++lateTries;
     }
     EXPECT_EQ(refusedAhead, 0) << "frames refused while their position was still ahead";
-    if (caughtUp == 0 && refusedBegins == 0 && refusedAhead == 0)
-        GTEST_SKIP() << "this machine filled no " << format << " frame within two frame periods (" << lateTries
-                     << " tries); the output refused none that was in time";
-    ASSERT_NE(caughtUp, 0u) << "position + 2 was never taken after a late frame (" << refusedBegins
-                            << " BeginFrame refusals)";
+    // A machine that fills no frame within two periods (UHD under the
+    // sanitizers on two busy cores) only says so and plays on: the catch-up
+    // itself is checked at every size on a stepped clock, where the machine's
+    // speed does not count (tests/playout/catch_up_test.cpp).
+    const bool onlyLate = caughtUp == 0 && refusedBegins == 0 && refusedAhead == 0;
+    if (onlyLate) {
+        std::printf("note: this machine filled no %s frame within two frame periods (%d tries)\n", format.c_str(),
+                    lateTries);
+    } else {
+        ASSERT_NE(caughtUp, 0u) << "position + 2 was never taken after a late frame (" << refusedBegins
+                                << " BeginFrame refusals)";
+    }
 
     // Playout goes on: frames after the catch-up, sent the way the program
     // sends them (two ahead, skipping on when overtaken), are taken unless
     // they were late, and the position passes them.
-    std::uint64_t next = caughtUp + 1;
+    std::uint64_t next = (onlyLate ? output.Position() : caughtUp) + 1;
     int taken = 0;
     int refusedAfter = 0;
     for (int frame = 0; frame < 12; ++frame) {
