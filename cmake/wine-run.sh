@@ -10,5 +10,5 @@ if [[ -z "${WINEPREFIX:-}" ]]; then
     export WINEPREFIX="$dir/wineprefix"
 fi
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 exec wine "$@"

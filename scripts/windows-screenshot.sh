@@ -19,7 +19,7 @@ exe="$PWD/build/mingw/bin/kestrum.exe"
 
 export WINEPREFIX="$PWD/build/mingw/wineprefix-screenshot"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"  # no Mono, Gecko or menu entries
 # The build's own registration folder: no regsvr32 needed for a picture.
 export KESTRUM_COM_REGISTRY="$PWD/build/mingw/bin/comreg"
 

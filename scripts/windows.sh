@@ -24,7 +24,9 @@ cmake --build --preset mingw --target msi
 export WINEPREFIX="$PWD/build/mingw/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu builder: the prefix is a test's, and wine would write menu entries
+# and icons for it into the home folder of whoever runs this.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A server left over from an interrupted run would outlive its prefix.
 [[ -d "$WINEPREFIX" ]] && { wineserver -k 2>/dev/null || true; }
 rm -rf "$WINEPREFIX"
