@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <iterator>
@@ -30,8 +29,6 @@ private:
     int fd_;
 };
 
-std::atomic<unsigned> gClientCounter{0};
-
 }  // namespace
 
 int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, PtpStatus& status,
@@ -41,13 +38,12 @@ int QueryPtp(const std::string& socketPath, std::uint8_t domain, int timeoutMs, 
         error = std::string("cannot make a socket for ptp4l: ") + std::strerror(errno);
         return -1;
     }
-    // ptp4l answers to the sender's address: bind an abstract one of our own.
+    // ptp4l answers to the sender's address: an abstract one the kernel
+    // picks (autobind), so no two clients on the machine, in any process or
+    // container, can share it.
     sockaddr_un local{};
     local.sun_family = AF_UNIX;
-    const std::string name = "kestrum-pmc-" + std::to_string(::getpid()) + "-" + std::to_string(gClientCounter++);
-    std::memcpy(local.sun_path + 1, name.data(), name.size());
-    const auto localLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::bind(sock.fd(), reinterpret_cast<const sockaddr*>(&local), localLength) != 0) {
+    if (::bind(sock.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local.sun_family) != 0) {
         error = std::string("cannot bind a socket for ptp4l: ") + std::strerror(errno);
         return -1;
     }
