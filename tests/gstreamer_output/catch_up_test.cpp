@@ -47,10 +47,16 @@ private:
     GstClock* clock_ = nullptr;
 };
 
-// Waits (bounded) for the time line to take the tick it was given.
-bool WaitForPosition(const OpenedOutput& control, std::uint64_t position) {
+std::uint64_t Pushed(const Statistics& s) { return s.framesPlayed + s.framesMissing + s.framesBeforeFirst; }
+
+// Lets one frame period pass and waits (bounded) until the time line has
+// moved the position and pushed the frame of the new one, so the position
+// and the counts read next are those of that tick.
+bool TickAndWait(MadeUpClock& clock, const OpenedOutput& control) {
+    const std::uint64_t before = Pushed(control.Stats());
+    if (!clock.Tick()) return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5 * KESTRUM_TEST_SLOWDOWN);
-    while (control.Position() < position) {
+    while (Pushed(control.Stats()) < before + 1) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -95,14 +101,15 @@ TEST_P(GstCatchUpTest, ALateFrameIsRefusedAndPositionPlusTwoPlaysOn) {
     IVideoOutput* out = opened.video.Get();
     ASSERT_EQ(out->GetVideoFormat(&format_), S_OK);
     // One period lets the time line start: from then on it moves only here.
-    ASSERT_TRUE(clock.Tick()) << "the set-up failed: the output's time line does not wait on the made-up clock";
+    ASSERT_TRUE(TickAndWait(clock, opened.control))
+        << "the set-up failed: the output's time line does not wait on the made-up clock";
     const std::uint64_t start = opened.control.Position();
-    ASSERT_TRUE(WaitForPosition(opened.control, start));
 
     // Late on purpose: the frame for start + 1 is open while the clock
     // passes it.
     ASSERT_EQ(Fill(out, start + 1), S_OK);
-    ASSERT_TRUE(clock.Tick() && WaitForPosition(opened.control, start + 1));
+    ASSERT_TRUE(TickAndWait(clock, opened.control));
+    ASSERT_EQ(opened.control.Position(), start + 1);
     EXPECT_EQ(out->EndFrame(), S_FALSE) << "a frame whose time passed was taken";
     EXPECT_EQ(opened.control.Stats().lateCommits, 1u);
 
@@ -111,8 +118,8 @@ TEST_P(GstCatchUpTest, ALateFrameIsRefusedAndPositionPlusTwoPlaysOn) {
     ASSERT_EQ(Fill(out, caughtUp), S_OK);
     EXPECT_EQ(out->EndFrame(), S_OK) << "the catch-up frame was not taken";
     const std::uint64_t playedBefore = opened.control.Stats().framesPlayed;
-    for (std::uint64_t p = opened.control.Position() + 1; p <= caughtUp; ++p)
-        ASSERT_TRUE(clock.Tick() && WaitForPosition(opened.control, p)) << "the time line stopped at " << p;
+    while (opened.control.Position() < caughtUp)
+        ASSERT_TRUE(TickAndWait(clock, opened.control)) << "the time line stopped at " << opened.control.Position();
     EXPECT_EQ(opened.control.Stats().framesPlayed, playedBefore + 1) << "the catch-up frame was not played";
 
     // Playout goes on: frames sent two ahead are taken and played, none missing.
@@ -126,7 +133,8 @@ TEST_P(GstCatchUpTest, ALateFrameIsRefusedAndPositionPlusTwoPlaysOn) {
             ASSERT_EQ(Fill(out, position + 1), S_OK);  // the one between the catch-up frame and the first
             EXPECT_EQ(out->EndFrame(), S_OK);
         }
-        ASSERT_TRUE(clock.Tick() && WaitForPosition(opened.control, position + 1));
+        ASSERT_TRUE(TickAndWait(clock, opened.control));
+        ASSERT_EQ(opened.control.Position(), position + 1) << "one period, one frame";
     }
     const Statistics stats = opened.control.Stats();
     EXPECT_EQ(stats.framesPlayed, playedBefore + 1 + kFrames);
