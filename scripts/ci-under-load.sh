@@ -33,7 +33,9 @@ stop_stress() {
 }
 trap stop_stress EXIT
 
-echo "Runs of .ci/run beside stress-ng --cpu $workers, both on processors $cpus ($(taskset -c "$cpus" nproc) of $(nproc --all)), in $folder"
+beside="beside stress-ng --cpu $workers, both"
+[[ "$workers" -gt 0 ]] || beside="quiet,"
+echo "Runs of .ci/run $beside on processors $cpus ($(taskset -c "$cpus" nproc) of $(nproc --all)), in $folder"
 for run in $(seq 1 "$runs"); do
     clone="$folder/clone-$run"
     git clone -q "$source_dir" "$clone"
