@@ -145,15 +145,15 @@ TEST(St2110PtpNamespaceTest, PlaysOnTheGrandmastersTimescale) {
 
 TEST(St2110PtpNamespaceTest, APtpTimescaleGrandmasterIsReadWithTheOffsetPtp4lTakesOff) {
     if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-    if (Shell("command -v ptp4l") != 0 || Shell("command -v pmc") != 0)
+    if (QuietShell("command -v ptp4l") != 0 || QuietShell("command -v pmc") != 0)
         GTEST_SKIP() << "ptp4l or pmc is not installed (linuxptp)";
     char folderTemplate[] = "/tmp/kestrum-st2110-ptp-XXXXXX";
     ASSERT_NE(mkdtemp(folderTemplate), nullptr);
     const std::string folder = folderTemplate;
-    const std::string tag = std::to_string(getpid() % 100000 + 1);
     {
-        VethNamespace net(tag);
-        ASSERT_TRUE(net.Ok());
+        const TestNamespace net;
+        if (!net.Permitted()) GTEST_SKIP() << "'ip netns add' is not permitted here: " << net.Error();
+        ASSERT_TRUE(net.Made()) << "cannot make a test namespace: " << net.Error();
         const std::string gmSocket = folder + "/gm.sock", followerSocket = folder + "/follower.sock";
         Daemon grandmaster({"ip", "netns", "exec", net.Name(), "ptp4l", "-i", net.Inside(), "-S", "-2", "-m",
                             "--priority1=100", "--uds_address=" + gmSocket},
@@ -177,7 +177,7 @@ TEST(St2110PtpNamespaceTest, APtpTimescaleGrandmasterIsReadWithTheOffsetPtp4lTak
         std::string error;
         bool announced = false;
         for (int i = 0; i < 120 && !announced; ++i) {
-            if (i % 4 == 0) Shell(setTimeProperties);
+            if (i % 4 == 0) QuietShell(setTimeProperties);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             announced = QueryPtp(followerSocket, 0, 500, status, error) == 0 && status.gmPresent && status.ptpTimescale;
         }
