@@ -106,7 +106,7 @@ std::int64_t StreamAnalyzer::PictureNs() const {
 void StreamAnalyzer::Mismatch(std::int64_t arrivalTaiNs, std::string detail) {
     if (mismatched_) return;
     mismatched_ = true;
-    result_.AddFault(FaultKind::kSdpMismatch, arrivalTaiNs, std::move(detail) + "; the content is not judged");
+    result_.AddFault(FaultKind::kSdpMismatch, arrivalTaiNs, std::move(detail) + "; its content was not judged");
     result_.notJudged = "the stream does not fit its SDP";
 }
 

@@ -204,7 +204,7 @@ TEST_F(CaptureFaultsTest, EveryInjectedFaultIsFoundAndNamed) {
         {Injected::kWrongPayloadType, "wrong-payload-type", "RTP payload type 98, the SDP's is 96", {}},
         {Injected::kNone, "sdp-mismatch",
          "the pictures are 16 rows of 128 bytes (64 pixels at 8 bits); the SDP describes 16 rows of 64 pixels at 10 "
-         "bits (160 bytes), progressive; the content is not judged",
+         "bits (160 bytes), progressive; its content was not judged",
          {}, false, false, 10},
         {Injected::kNoMarkers, "nothing-judged", "no whole picture: 1600 packets and no RTP marker bit", {}},
         {Injected::kAudioSilence, "nothing-judged", "the 96000 sample frames are silence throughout", {}},
