@@ -314,9 +314,9 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
         if (c.judged != Judged::kContentAndPacing) continue;
 
         // Pacing: the SDP declares Type W and the analyser judges each
-        // picture by it: Cinst against CMAX, the virtual receiver buffer
-        // against VRX_FULL, its reads from the picture's first packet, and
-        // how much later than the earliest picture's that packet came.
+        // picture by it: Cinst against CMAX and the virtual receiver buffer
+        // against VRX_FULL, its reads from the picture's time (the capture
+        // is on the sender's clock).
         ASSERT_TRUE(video.description.typeDeclared) << said;
         ASSERT_EQ(video.description.declaredType, analyze::SenderType::kWide) << said;
         ASSERT_TRUE(video.modelsRun) << said;
@@ -332,8 +332,16 @@ TEST_F(St2110LoopbackAnalyserTest, AnalyserFindsTheCaptureCleanAndWithinTypeW) {
                << " (CMAX " << wide.limits.cmax << "), VRX max " << wide.vrxMax << " (VRX_FULL "
                << wide.limits.vrxFull << "), first packets up to " << wide.firstLateMaxS * 1e6
                << " us after the earliest (at most " << wide.limits.firstLateS * 1e6 << " us)\n";
+        // A busy machine makes the sender miss the type now and then, and it
+        // says so by its own measure, which counts a packet as sent when its
+        // send returned: no earlier than the capture sees it leave. So the
+        // analyser finds no more pictures outside the type than the sender
+        // counted, but for the pictures at the capture's two ends.
+        const std::uint64_t outsideBySender = after.picturesOutsideType - before.picturesOutsideType;
+        pacing << "the sender's own measure: " << outsideBySender << " of "
+               << (after.picturesWithinType - before.picturesWithinType + outsideBySender) << " outside\n";
         std::printf("%s: %s", c.format, pacing.str().c_str());
-        EXPECT_LE(2 * faulty.size(), video.pictures) << pacing.str() << said;
+        EXPECT_LE(faulty.size(), outsideBySender + 2 + video.pictures / 20) << pacing.str() << said;
     }
 }
 
